@@ -1,0 +1,32 @@
+# The two commands: `make play` runs the game, `make test` runs every test.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ifdef CI
+CMAKE_FLAGS += -DKAVRIN_WERROR=ON
+endif
+
+.PHONY: all play test build configure clean
+
+all: build
+
+configure:
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+play:
+	@scripts/ensure-deps.sh play
+	@$(MAKE) --no-print-directory build
+	@mkdir -p play
+	@[ -f play/tiletune.dmz ] || [ ! -f data/tiletune.dmz ] || cp data/tiletune.dmz play/
+	@cd play && ../$(BUILD)/kavrin
+
+test:
+	@scripts/ensure-deps.sh test
+	@$(MAKE) --no-print-directory build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

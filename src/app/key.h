@@ -1,0 +1,51 @@
+#pragma once
+
+#include "console/console.h"
+
+namespace app {
+
+// The named key values that read_key returns, in their fixed order. `break_` and `char_` are
+// the keys break and char, renamed around the C++ keywords.
+enum class KeyKind {
+  cr,
+  esc,
+  break_,
+  tab,
+  btab,
+  del,
+  bdel,
+  ctrlbdel,
+  ins,
+  end,
+  home,
+  fkey,
+  up,
+  down,
+  left,
+  right,
+  ctrlleft,
+  ctrlright,
+  ctrlend,
+  ctrlhome,
+  pgup,
+  pgdn,
+  ctrlpgup,
+  ctrlpgdn,
+  char_,
+  otherspec,
+};
+
+struct Key {
+  KeyKind kind = KeyKind::otherspec;
+  int fkey = 0;        // 1..30 for KeyKind::fkey
+  unsigned char ch = 0;  // the character for KeyKind::char_
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// Classifies one key press: k its first character, scan the second when k is 0.
+Key classify_key(int k, int scan);
+
+// Waits for one whole key press and names it.
+Key read_key(console::Console& console);
+
+}  // namespace app

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/frame.h"
+
+namespace console {
+
+class Device;
+
+// What query_window reports, in the form open_window takes.
+struct WindowInfo {
+  int number = 0;
+  int attr = 0;
+  int frame_attr = 0;
+  std::string title;
+  int row = 0;
+  int col = 0;
+  int height = 0;
+  int width = 0;
+};
+
+// Overlapping text windows on the 25 × 80 screen, the keyboard and the loudspeaker.
+//
+// The console is a model: it keeps the windows, front to back, each with its own image, and
+// composites them over blank cells (space, 0x07). It hands the screen to its Device lazily,
+// whenever the program is about to block (a key wait, a tone) and on present(), so every step
+// is seen and nothing is sent twice.
+//
+// Attributes are taken as the program stores them (any 16-bit value) and reported back by
+// query_window as given; the screen shows their low 8 bits. A frame attribute of 0 means no
+// frame. The current window receives all output; positions inside it count from the
+// interior's top-left cell.
+class Console {
+ public:
+  static constexpr int max_windows = 31;
+
+  explicit Console(Device& device);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Opens a window on top and makes it current; its interior starts blank in attr with the
+  // cursor at (0, 0). Fails, changing nothing, beyond 31 windows or off the screen.
+  bool open_window(int number, int attr, int frame_attr, std::string_view title, int row, int col,
+                   int height, int width);
+  // Brings the newest window with this number to the front, as it was last left.
+  bool select_window(int number);
+  // Removes the current window; the window current when it was opened (else the newest left)
+  // becomes current and comes to the front.
+  bool close_window();
+  void clear_window();
+  void recolor_window(int attr);
+  void frame_window(int frame_attr);
+  WindowInfo query_window() const;
+
+  void move_cursor(int row, int col);
+  void put_text(std::string_view text);
+  void put_number(int value);
+  void put_newline();
+  void paint_field(int row, int col, int length, int attr);
+  void write_field(int row, int col, int length, std::string_view text);
+
+  // The next key character; an extended key gives 0 and then its scan code.
+  int wait_key();
+  // True when a key is waiting; takes nothing.
+  bool poll_key();
+  // An edited line of at most 127 characters, ended by Enter; nothing for Esc, or for
+  // Ctrl+Z on an empty line.
+  std::optional<std::string> read_line();
+
+  // The interactive colour palette over the current window: mode 0 its interior, 1 its frame.
+  void pick_colors(int mode);
+
+  // Duration in hundredths of a second, read as unsigned 16 bits; 40 Hz or less is no tone
+  // and no wait. Returns when the tone has ended.
+  void play_tone(int duration, int frequency);
+
+  // Whether the text cursor shows while the program waits for a key (it does by default).
+  void set_cursor_shown(bool shown);
+
+  // Hands the current screen to the device if it changed since it was last handed over.
+  void present();
+
+  // The screen as composited now, and the open windows, for the program and its tests.
+  const Frame& screen() const;
+  int window_count() const;
+  // Numbers of the open windows, back to front.
+  std::vector<int> window_stack() const;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace console

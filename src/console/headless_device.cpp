@@ -1,0 +1,24 @@
+#include "console/headless_device.h"
+
+namespace console {
+
+void HeadlessDevice::push_keys(std::string_view keys) { keys_.append(keys); }
+
+void HeadlessDevice::present(const Frame& frame) {
+  last_frame_ = frame;
+  ++frames_presented_;
+}
+
+int HeadlessDevice::read_key_char() {
+  if (next_key_ >= keys_.size()) throw ScriptExhausted();
+  return static_cast<unsigned char>(keys_[next_key_++]);
+}
+
+bool HeadlessDevice::key_waiting() { return next_key_ < keys_.size(); }
+
+void HeadlessDevice::play_tone(std::uint16_t duration_cs, int frequency) {
+  tones_.push_back({duration_cs, frequency});
+  elapsed_cs_ += duration_cs;
+}
+
+}  // namespace console

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+namespace console {
+
+// Time as the speaker paces itself by it; tests give one that does not wait.
+class Clock {
+ public:
+  using time_point = std::chrono::steady_clock::time_point;
+  virtual ~Clock() = default;
+  virtual time_point now() = 0;
+  virtual void sleep_until(time_point when) = 0;
+};
+
+// The real clock.
+Clock& system_clock();
+
+// The PC loudspeaker. play_tone returns at the tone's start plus its duration, and not before
+// the sound has been heard, so the program's timing is the same with or without a sound card.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // duration in hundredths of a second; frequency above 40 Hz (the console drops the rest).
+  virtual void play_tone(std::uint16_t duration_cs, int frequency) = 0;
+};
+
+// The ALSA speaker when a sound device opens, else a silent one that keeps the same time.
+std::unique_ptr<Speaker> open_speaker(Clock& clock);
+
+}  // namespace console

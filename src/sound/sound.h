@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/context.h"
+
+namespace sound {
+
+// 1 the click, 2 the chirp; any other kind plays nothing and fails.
+bool sound_effect(common::Context& ctx, int kind);
+// The 29 rising tones timed by the duration setting; fails only without a duration fact.
+bool play_sweep(common::Context& ctx);
+// Every `notes` phrase in stored order; a key waiting after a complete phrase ends it.
+bool play_tune(common::Context& ctx);
+// One phrase of (length, pitch) pairs.
+bool play_notes(common::Context& ctx, const std::vector<std::int16_t>& phrase);
+// A rest: a plain counting loop of n 16-bit steps.
+void count_down(std::int16_t n);
+
+}  // namespace sound

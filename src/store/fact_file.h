@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "store/fact_store.h"
+
+namespace store {
+
+// Where and why a fact file could not be read: printed as `file:line:column: error: message`.
+struct LoadError {
+  std::string file;  // as the user knows it, e.g. "tiles.sys"
+  int line = 0;      // from 1
+  int column = 0;    // from 1
+  std::string message;
+  std::string to_string() const;
+};
+
+// Why a save failed; the old file is left as it was.
+struct SaveError {
+  std::string file;
+  std::string reason;
+  std::string to_string() const;
+};
+
+bool file_exists(const std::filesystem::path& file);
+
+// Appends the file's facts to the store in line order. On an error the store keeps the facts
+// of the lines before it.
+std::optional<LoadError> load_facts(FactStore& facts, const std::filesystem::path& file);
+
+// Replaces the file, atomically, with every fact of the store in save order.
+std::optional<SaveError> save_facts(const FactStore& facts, const std::filesystem::path& file);
+
+}  // namespace store
