@@ -30,3 +30,6 @@ test:
 
 clean:
 	rm -rf $(BUILD)
+
+# The browser build and its tests live in web/.
+-include web/web.mk
