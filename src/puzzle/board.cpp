@@ -1,6 +1,69 @@
-// Placeholder until the board lands.
+// Reading the board out of the fact store, and the move rule of the arrow keys.
 #include "puzzle/board.h"
 
 namespace puzzle {
+
 bool board_exists(const store::FactStore& facts) { return facts.count<store::Db>() > 0; }
+
+std::optional<int> blank_cell(const store::FactStore& facts) {
+  const auto blank = facts.first<store::Blank>();
+  if (!blank) return std::nullopt;
+  return blank->cell;
+}
+
+std::optional<TileInCell> tile_in_cell(const store::FactStore& facts, int cell) {
+  const auto db = facts.first_if<store::Db>([cell](const store::Db& d) { return d.cell == cell; });
+  if (!db) return std::nullopt;
+  return TileInCell{db->label, db->window};
+}
+
+std::optional<TilePlace> cell_of_label(const store::FactStore& facts, std::string_view label) {
+  const auto db =
+      facts.first_if<store::Db>([label](const store::Db& d) { return d.label == label; });
+  if (!db) return std::nullopt;
+  return TilePlace{db->cell, db->window};
+}
+
+namespace {
+
+bool in_top_row(int cell) { return cell <= 104; }
+bool in_bottom_row(int cell) { return cell >= 113; }
+bool in_left_column(int cell) { return (cell - first_cell) % 4 == 0; }
+bool in_right_column(int cell) { return (cell - first_cell) % 4 == 3; }
+
+}  // namespace
+
+std::optional<int> target_cell(const app::Key& key, int blank) {
+  if (!cell_position(blank)) return std::nullopt;
+  switch (key.kind) {
+    case app::KeyKind::down:
+      if (!in_top_row(blank)) return blank - 4;
+      break;
+    case app::KeyKind::up:
+      if (!in_bottom_row(blank)) return blank + 4;
+      break;
+    case app::KeyKind::right:
+      if (!in_left_column(blank)) return blank - 1;
+      break;
+    case app::KeyKind::left:
+      if (!in_right_column(blank)) return blank + 1;
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+bool is_solved(const store::FactStore& facts) {
+  for (int cell = first_cell; cell < last_cell; ++cell) {
+    const bool home = facts
+                          .first_if<store::Db>([cell](const store::Db& d) {
+                            return d.cell == cell && d.window == cell;
+                          })
+                          .has_value();
+    if (!home) return false;
+  }
+  return true;
+}
+
 }  // namespace puzzle

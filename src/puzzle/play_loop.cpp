@@ -1,6 +1,79 @@
-// Placeholder until the play loop lands.
 #include "puzzle/play_loop.h"
 
+#include "console/console.h"
+#include "puzzle/board.h"
+#include "puzzle/puzzle_screen.h"
+#include "puzzle/scramblers.h"
+#include "sound/sound.h"
+
 namespace puzzle {
-void play_puzzle(common::Context&) {}
+
+namespace {
+
+// Nothing is typed during play, so the cursor would only blink inside the last tile moved.
+class HiddenCursor {
+ public:
+  explicit HiddenCursor(console::Console& console) : console_(console) {
+    console_.set_cursor_shown(false);
+  }
+  ~HiddenCursor() { console_.set_cursor_shown(true); }
+  HiddenCursor(const HiddenCursor&) = delete;
+  HiddenCursor& operator=(const HiddenCursor&) = delete;
+
+ private:
+  console::Console& console_;
+};
+
+bool is_char(const app::Key& key, char lower) {
+  return key.kind == app::KeyKind::char_ && (key.ch == lower || key.ch == lower - 'a' + 'A');
+}
+
+bool is_arrow(const app::Key& key) {
+  return key.kind == app::KeyKind::up || key.kind == app::KeyKind::down ||
+         key.kind == app::KeyKind::left || key.kind == app::KeyKind::right;
+}
+
+void greet_if_solved(common::Context& ctx) {
+  if (!is_solved(ctx.facts)) return;
+  sound::play_sweep(ctx);
+  sound::play_tune(ctx);
+}
+
+}  // namespace
+
+void play_puzzle(common::Context& ctx) {
+  const HiddenCursor hidden{ctx.console};
+  draw_puzzle_screen(ctx);
+  show_board(ctx);
+  play_loop(ctx);
+}
+
+void play_loop(common::Context& ctx) {
+  for (;;) {
+    const int blank = blank_cell(ctx.facts).value_or(0);
+    const app::Key key = app::read_key(ctx.console);
+    if (handle_key(ctx, key, blank)) return;
+  }
+}
+
+bool handle_key(common::Context& ctx, const app::Key& key, int blank) {
+  // A random move that happens to solve the board is not greeted: only the player's are.
+  if (is_char(key, 's')) {
+    scramble(ctx, ScrambleMode::constrained);
+    return false;
+  }
+  if (is_char(key, 'm')) {
+    ctx.console.select_window(background_window);
+    ctx.console.clear_window();
+    return true;
+  }
+  if (is_arrow(key)) {
+    if (const auto target = target_cell(key, blank)) move_tile(ctx, blank, *target);
+  } else if (is_char(key, 'x')) {
+    scramble(ctx, ScrambleMode::expert);
+  }
+  greet_if_solved(ctx);
+  return false;
+}
+
 }  // namespace puzzle

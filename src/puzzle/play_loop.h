@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/key.h"
 #include "common/context.h"
 
 namespace puzzle {
@@ -7,5 +8,11 @@ namespace puzzle {
 // "Work the Puzzle": the puzzle screen, the board (dealt on the first entry), and the keys
 // until M, which leaves the background window current and cleared.
 void play_puzzle(common::Context& ctx);
+
+// Reads and handles keys until M or m.
+void play_loop(common::Context& ctx);
+
+// Acts on one key; `blank` is the empty cell when the key was read. True only for M and m.
+bool handle_key(common::Context& ctx, const app::Key& key, int blank);
 
 }  // namespace puzzle

@@ -1,0 +1,90 @@
+// Drawing the puzzle screen on each entry to the puzzle.
+#include "puzzle/puzzle_screen.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "console/console.h"
+#include "puzzle/board.h"
+#include "setup/colour_scheme.h"
+
+namespace puzzle {
+
+namespace {
+
+using store::ColorItem;
+
+// 79 characters each: column 79 stays unwritten.
+constexpr std::string_view top_legend =
+    "M = menu                                                          Arrows = move";
+constexpr std::string_view bottom_legend =
+    "S = scramble                                                X = expert scramble";
+
+setup::WindowColors colors_of(const store::FactStore& facts, int n, ColorItem item) {
+  return setup::item_colors(facts, n, item).value_or(setup::WindowColors{});
+}
+
+bool is_open(const console::Console& console, int number) {
+  const auto stack = console.window_stack();
+  return std::ranges::find(stack, number) != stack.end();
+}
+
+// Each entry opens windows 30 and 31 afresh; the ones of the previous entry are closed first so
+// that repeated entries stay within the console's window limit. They lie hidden behind the
+// background window, and closing them brings that window back to the front, so nothing seen
+// changes. Whichever window was current comes back current.
+void close_earlier_puzzle_windows(console::Console& console) {
+  const int current = console.query_window().number;
+  for (const int number : {cursor_window, puzzle_window}) {
+    while (is_open(console, number)) {
+      console.select_window(number);
+      console.close_window();
+    }
+  }
+  console.select_window(current);
+}
+
+void recolor_tiles(common::Context& ctx) {
+  for (const CellPosition& cell : cell_positions()) {
+    const auto tile = tile_in_cell(ctx.facts, cell.cell);
+    const auto k = tile ? tile_of_label(tile->label) : std::nullopt;
+    if (!k) continue;
+    const int window = 100 + *k;
+    const auto colors = colors_of(ctx.facts, window, ColorItem::tile);
+    ctx.console.select_window(window);
+    ctx.console.recolor_window(colors.window_attr);
+    ctx.console.frame_window(colors.frame_attr);
+  }
+}
+
+}  // namespace
+
+void draw_puzzle_screen(common::Context& ctx) {
+  auto& console = ctx.console;
+  close_earlier_puzzle_windows(console);
+  console.move_cursor(0, 0);
+  console.put_text(top_legend);
+  console.move_cursor(24, 0);
+  console.put_text(bottom_legend);
+  const auto puzzle = colors_of(ctx.facts, 0, ColorItem::frame);
+  console.open_window(puzzle_window, puzzle.window_attr, puzzle.frame_attr, "", 4, 28, 16, 24);
+  console.open_window(cursor_window, puzzle.window_attr, 0, "", 5, 29, 1, 1);
+}
+
+void show_board(common::Context& ctx) {
+  auto& console = ctx.console;
+  const int screen = colors_of(ctx.facts, 0, ColorItem::bkgrd).window_attr;
+  const int frame = colors_of(ctx.facts, 0, ColorItem::frame).frame_attr;
+  console.select_window(background_window);
+  console.recolor_window(screen);
+  console.select_window(puzzle_window);
+  console.frame_window(frame);
+  console.select_window(cursor_window);
+  if (board_exists(ctx.facts)) {
+    recolor_tiles(ctx);
+  } else {
+    build_start_board(ctx);
+  }
+}
+
+}  // namespace puzzle

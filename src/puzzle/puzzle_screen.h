@@ -1,0 +1,21 @@
+#pragma once
+
+#include "common/context.h"
+
+// What the player sees while working the puzzle: the key legends in the background window,
+// the framed puzzle window, the one-cell cursor window in its corner, and the tile windows.
+namespace puzzle {
+
+inline constexpr int background_window = 32;
+inline constexpr int puzzle_window = 30;
+inline constexpr int cursor_window = 31;
+
+// Writes the legends into the current window (the background window) and opens the puzzle
+// window and the cursor cell, replacing those of an earlier entry.
+void draw_puzzle_screen(common::Context& ctx);
+
+// Repaints the screen colour and the puzzle frame; brings back and recolours every tile when
+// the board exists, else deals the start board.
+void show_board(common::Context& ctx);
+
+}  // namespace puzzle

@@ -1,0 +1,59 @@
+#include "puzzle/scramblers.h"
+
+#include <array>
+
+#include "puzzle/board.h"
+#include "sound/sound.h"
+
+namespace puzzle {
+
+namespace {
+
+constexpr int click = 1;
+constexpr int chirp = 2;
+
+void constrained_step(common::Context& ctx) {
+  const auto blank = blank_cell(ctx.facts);
+  if (!blank) return;
+  const auto target = target_cell(random_direction(ctx.random), *blank);
+  if (!target) return;
+  sound::sound_effect(ctx, click);
+  move_tile(ctx, *blank, *target);
+}
+
+void expert_step(common::Context& ctx) {
+  const int x = random_cell(ctx.random);
+  const int y = random_cell(ctx.random);
+  if (x == y) return;
+  double_jump(ctx, x, y);
+}
+
+}  // namespace
+
+void scramble(common::Context& ctx, ScrambleMode mode) {
+  switch (mode) {
+    case ScrambleMode::expert: expert_step(ctx); break;
+    case ScrambleMode::constrained: constrained_step(ctx); break;
+  }
+}
+
+int random_cell(common::Random& random) {
+  const int v = common::round_to_int(random.random_real() * 100);
+  return first_cell + v % 15;
+}
+
+app::Key random_direction(common::Random& random) {
+  static constexpr std::array<app::KeyKind, 4> directions{
+      app::KeyKind::up, app::KeyKind::left, app::KeyKind::down, app::KeyKind::right};
+  const int v = common::round_to_int(random.random_real() * 10);
+  return app::Key{directions[static_cast<std::size_t>(v % 4)]};
+}
+
+void double_jump(common::Context& ctx, int x, int y) {
+  const auto blank = blank_cell(ctx.facts);
+  if (!blank || !move_tile(ctx, *blank, x)) return;
+  sound::sound_effect(ctx, chirp);
+  move_tile(ctx, x, y);
+}
+
+}  // namespace puzzle

@@ -1,0 +1,45 @@
+// The two tables that give the board its geometry and its start arrangement.
+#include <algorithm>
+#include <array>
+
+#include "puzzle/board.h"
+
+namespace puzzle {
+
+namespace {
+
+// Tile windows are 3 × 5 with their frames, so the cells tile rows 6..17, columns 30..49.
+constexpr std::array<CellPosition, 16> cell_table{{
+    {101, 6, 30}, {105, 9, 30}, {109, 12, 30}, {113, 15, 30},
+    {102, 6, 35}, {106, 9, 35}, {110, 12, 35}, {114, 15, 35},
+    {103, 6, 40}, {107, 9, 40}, {111, 12, 40}, {115, 15, 40},
+    {104, 6, 45}, {108, 9, 45}, {112, 12, 45}, {116, 15, 45},
+}};
+
+// Dealt into cell_table's first 15 cells in turn, this leaves 1 and 2, 14 and 15 exchanged.
+constexpr std::array<TileLabel, 15> label_table{{
+    {2, " 2"}, {5, " 5"}, {9, " 9"}, {13, "13"},
+    {1, " 1"}, {6, " 6"}, {10, "10"}, {15, "15"},
+    {3, " 3"}, {7, " 7"}, {11, "11"}, {14, "14"},
+    {4, " 4"}, {8, " 8"}, {12, "12"},
+}};
+
+}  // namespace
+
+std::span<const CellPosition> cell_positions() { return cell_table; }
+
+std::optional<CellPosition> cell_position(int cell) {
+  const auto it = std::ranges::find(cell_table, cell, &CellPosition::cell);
+  if (it == cell_table.end()) return std::nullopt;
+  return *it;
+}
+
+std::span<const TileLabel> tile_labels() { return label_table; }
+
+std::optional<int> tile_of_label(std::string_view label) {
+  const auto it = std::ranges::find(label_table, label, &TileLabel::label);
+  if (it == label_table.end()) return std::nullopt;
+  return it->tile;
+}
+
+}  // namespace puzzle

@@ -1,0 +1,56 @@
+// The tune: phrases of (length, pitch) pairs from the `notes` facts.
+#include <cstddef>
+
+#include "common/int16.h"
+#include "console/console.h"
+#include "sound/sound.h"
+#include "store/fact_store.h"
+
+namespace sound {
+
+namespace {
+
+// The whole key press, so that nothing of an extended key is left for the next reader.
+void take_key_press(console::Console& console) {
+  if (console.wait_key() == 0) console.wait_key();
+}
+
+}  // namespace
+
+void count_down(std::int16_t n) {
+  // volatile: the loop has no effect the optimiser could see, and it must not vanish.
+  volatile std::int16_t steps = n;
+  while (steps != 0) steps = common::wrap16(steps - 1);
+}
+
+bool play_notes(common::Context& ctx, const std::vector<std::int16_t>& phrase) {
+  const auto factor = ctx.facts.first<store::Factor>();
+  const auto octave = ctx.facts.first<store::Octave>();
+  std::size_t next = 0;
+  while (next < phrase.size()) {
+    if (phrase.size() - next < 2 || !factor) return false;
+    const std::int16_t length = common::wrap16(phrase[next] * factor->f);
+    const std::int16_t pitch = phrase[next + 1];
+    if (pitch == 0) {
+      count_down(length);
+    } else {
+      if (!octave) return false;
+      ctx.console.play_tone(length, common::wrap16(pitch * octave->o));
+    }
+    next += 2;
+  }
+  return true;
+}
+
+bool play_tune(common::Context& ctx) {
+  for (const store::Notes& phrase : ctx.facts.all<store::Notes>()) {
+    if (!play_notes(ctx, phrase.list)) continue;
+    if (ctx.console.poll_key()) {
+      take_key_press(ctx.console);
+      return true;
+    }
+  }
+  return true;
+}
+
+}  // namespace sound
