@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// Turns the bytes a terminal sends into PC key characters: ordinary keys as their code,
+// extended keys as 0 followed by the PC scan code.
+//
+// A sequence may arrive split over several feeds. An ESC that ends the input so far may be
+// the Esc key or the start of a sequence; the decoder keeps it pending until more bytes come
+// or the caller says, with esc_timeout(), that the wait for them is over.
+class KeyDecoder {
+ public:
+  // erase_byte: the terminal's VERASE, the byte its Backspace key sends (0x7F or 0x08).
+  explicit KeyDecoder(std::uint8_t erase_byte = 0x7F) : erase_byte_(erase_byte) {}
+
+  void feed(std::string_view bytes);
+  // No more bytes came in time: a pending ESC is the Esc key, a pending partial sequence
+  // becomes what PC keys it can (ESC O: Alt+O) or is dropped.
+  void esc_timeout();
+
+  // Bytes are held back waiting for the rest of a sequence.
+  bool pending() const { return !held_.empty(); }
+  bool has_key() const { return !keys_.empty(); }
+  // The next PC key character; only when has_key().
+  int next_key();
+
+ private:
+  enum class AtEnd { wait, flush };
+  void decode(AtEnd at_end);
+
+  std::uint8_t erase_byte_;
+  std::string held_;
+  std::deque<std::uint8_t> keys_;
+};
+
+}  // namespace console

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "console/frame.h"
+#include "console/terminal/sgr_colors.h"
+
+namespace console {
+
+// Where and how the 80 × 25 screen is drawn in the terminal.
+struct RenderTarget {
+  ColorMode mode = ColorMode::ansi16;
+  int origin_row = 0;  // terminal row of screen row 0 (0-based), for centring
+  int origin_col = 0;
+};
+
+// The bytes that turn the terminal showing `previous` into one showing `next`: only changed
+// cells, in runs, with the fewest cursor moves and SGR changes, wrapped in one synchronized
+// update, the cursor placed and shown or hidden at the end. Empty when nothing changed.
+// Without a previous frame the terminal is cleared and everything drawn.
+//
+// With autowrap off the cursor stays on the last column after writing there, so the renderer
+// moves absolutely after column 80 and never prints past the last cell.
+std::string render_frame(const Frame* previous, const Frame& next, const RenderTarget& target);
+
+// A terminal too small for the screen shows this notice instead, until it is enlarged.
+std::string render_size_notice(int rows, int cols);
+
+inline constexpr const char* size_notice_text = "enlarge the terminal to at least 80 \u00d7 25";
+
+}  // namespace console

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+// Signals while the terminal is raw. Fatal ones (SIGTERM, SIGINT, SIGHUP, SIGQUIT) restore
+// the terminal and then take their default action; SIGTSTP restores, stops, and on waking
+// makes the terminal raw again; SIGCONT makes it raw again; SIGWINCH and wake-ups after a
+// stop are passed to the device through a self-pipe, so that poll wakes up for them. SIGPIPE
+// is ignored: a vanished terminal shows up as a write error instead.
+//
+// Handlers can reach no object, so this keeps one process-wide record of the terminal,
+// filled before the handlers go in and emptied after they are gone.
+namespace console::signal_relay {
+
+struct Terminal {
+  int termios_fd;          // where the modes are set (standard input)
+  int output_fd;           // where the leave sequence is written (standard output)
+  termios original;
+  termios raw;
+  std::string_view leave;  // written by the handlers; at most 255 bytes
+};
+
+// False when the relay already serves a terminal or the pipe cannot be made.
+bool install(const Terminal& terminal);
+void uninstall();
+
+// Read end of the self-pipe, to poll on.
+int wake_fd();
+
+struct Events {
+  bool resized = false;
+  bool resumed = false;  // back from a stop: the screen must be set up and drawn again
+};
+// Events since the last call (drains the pipe).
+Events take_events();
+
+}  // namespace console::signal_relay

@@ -1,0 +1,233 @@
+#include "console/terminal/terminal_device.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/speaker/speaker.h"
+#include "console/terminal/key_decoder.h"
+#include "console/terminal/renderer.h"
+#include "console/terminal/signal_relay.h"
+#include "console/terminal/terminal_modes.h"
+
+namespace console {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long an ESC waits for the rest of a sequence. Terminals send a key's sequence in one
+// write, so even over ssh its bytes arrive together; a person cannot type Esc and then
+// another key this fast.
+constexpr auto esc_wait = std::chrono::milliseconds(25);
+
+constexpr int input_fd = STDIN_FILENO;
+constexpr int output_fd = STDOUT_FILENO;
+
+std::string_view environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+class RawTerminal final : public TerminalDevice {
+ public:
+  RawTerminal(std::unique_ptr<Speaker> speaker, const termios& original)
+      : speaker_(std::move(speaker)),
+        original_(original),
+        decoder_(erase_byte_of(original)),
+        mode_(color_mode_for(environment("TERM"), environment("COLORTERM"))),
+        leave_(leave_sequence(mode_)) {}
+
+  ~RawTerminal() override { restore(); }
+
+  bool start(std::string& error);
+  void present(const Frame& frame) override;
+  int read_key_char() override;
+  bool key_waiting() override;
+  void play_tone(std::uint16_t duration_cs, int frequency) override;
+  void restore() override;
+
+ private:
+  void handle_signals();
+  void fit_to_terminal();
+  void draw();
+  void wait_for_input(int timeout_ms);
+  void read_input();
+  void write_out(std::string_view bytes);
+
+  std::unique_ptr<Speaker> speaker_;
+  termios original_;
+  KeyDecoder decoder_;
+  ColorMode mode_;
+  std::string leave_;
+  RenderTarget target_{};
+  Frame wanted_{};
+  Frame shown_{};
+  bool shown_valid_ = false;  // shown_ is what the terminal has
+  bool too_small_ = false;
+  bool input_closed_ = false;
+  bool output_gone_ = false;
+  bool restored_ = false;
+  Clock::time_point last_input_{};
+};
+
+bool RawTerminal::start(std::string& error) {
+  const termios raw = raw_mode_of(original_);
+  if (!signal_relay::install({input_fd, output_fd, original_, raw, leave_})) {
+    error = "the terminal is already in use";
+    restored_ = true;
+    return false;
+  }
+  ::tcsetattr(input_fd, TCSANOW, &raw);
+  target_.mode = mode_;
+  write_out(enter_sequence(mode_));
+  fit_to_terminal();
+  return true;
+}
+
+void RawTerminal::restore() {
+  if (restored_) return;
+  restored_ = true;
+  signal_relay::uninstall();
+  if (!output_gone_) write_out(leave_);
+  ::tcsetattr(input_fd, TCSADRAIN, &original_);
+}
+
+// Re-reads the size: the screen centred in a large enough terminal, else the notice.
+void RawTerminal::fit_to_terminal() {
+  winsize size{};
+  if (::ioctl(output_fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    size.ws_row = screen_rows;
+    size.ws_col = screen_cols;
+  }
+  too_small_ = size.ws_row < screen_rows || size.ws_col < screen_cols;
+  shown_valid_ = false;
+  if (too_small_) {
+    write_out(render_size_notice(size.ws_row, size.ws_col));
+    return;
+  }
+  target_.origin_row = (size.ws_row - screen_rows) / 2;
+  target_.origin_col = (size.ws_col - screen_cols) / 2;
+  draw();
+}
+
+void RawTerminal::handle_signals() {
+  const signal_relay::Events events = signal_relay::take_events();
+  if (events.resumed) write_out(enter_sequence(mode_));
+  if (events.resumed || events.resized) fit_to_terminal();
+}
+
+void RawTerminal::draw() {
+  if (too_small_ || output_gone_) return;
+  write_out(render_frame(shown_valid_ ? &shown_ : nullptr, wanted_, target_));
+  shown_ = wanted_;
+  shown_valid_ = true;
+}
+
+void RawTerminal::present(const Frame& frame) {
+  handle_signals();
+  wanted_ = frame;
+  draw();
+}
+
+int RawTerminal::read_key_char() {
+  for (;;) {
+    handle_signals();
+    if (output_gone_) throw InputClosed();
+    if (!too_small_ && decoder_.has_key()) return decoder_.next_key();
+    if (input_closed_) throw InputClosed();
+    const bool esc_pending = decoder_.pending() && !too_small_;
+    wait_for_input(esc_pending ? static_cast<int>(esc_wait.count()) : -1);
+  }
+}
+
+bool RawTerminal::key_waiting() {
+  handle_signals();
+  if (output_gone_ || input_closed_) return true;  // read_key_char reports it
+  if (too_small_) return false;
+  if (!decoder_.has_key()) {
+    pollfd input{input_fd, POLLIN, 0};
+    if (::poll(&input, 1, 0) > 0) read_input();
+    if (decoder_.pending() && Clock::now() - last_input_ >= esc_wait) decoder_.esc_timeout();
+  }
+  return decoder_.has_key() || input_closed_;
+}
+
+// Blocks until input, a signal's wake-up or the timeout (-1: none). While the terminal is
+// too small the keys are left unread: they wait until the screen can be seen.
+void RawTerminal::wait_for_input(int timeout_ms) {
+  pollfd fds[2] = {{signal_relay::wake_fd(), POLLIN, 0}, {input_fd, POLLIN, 0}};
+  const int count = ::poll(fds, too_small_ ? 1 : 2, timeout_ms);
+  if (count < 0) {
+    if (errno != EINTR) input_closed_ = true;
+    return;
+  }
+  if (count == 0) {
+    decoder_.esc_timeout();
+    return;
+  }
+  if (!too_small_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read_input();
+  if (!too_small_ && (fds[1].revents & POLLNVAL)) input_closed_ = true;
+}
+
+void RawTerminal::read_input() {
+  char buffer[512];
+  const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
+  if (n > 0) {
+    last_input_ = Clock::now();
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    input_closed_ = true;  // end of input, or EIO: the terminal hung up
+  }
+}
+
+// One write per frame. A terminal that is gone (EPIPE, EIO) is noted, not fatal here: the
+// next key read reports it.
+void RawTerminal::write_out(std::string_view bytes) {
+  while (!bytes.empty() && !output_gone_) {
+    const ssize_t n = ::write(output_fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{output_fd, POLLOUT, 0};
+      ::poll(&out, 1, 1000);
+    } else {
+      output_gone_ = true;
+    }
+  }
+}
+
+void RawTerminal::play_tone(std::uint16_t duration_cs, int frequency) {
+  if (speaker_) speaker_->play_tone(duration_cs, frequency);
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalDevice> TerminalDevice::open(std::unique_ptr<Speaker> speaker,
+                                                     std::string& error) {
+  if (!::isatty(input_fd)) {
+    error = "standard input is not a terminal";
+    return nullptr;
+  }
+  if (!::isatty(output_fd)) {
+    error = "standard output is not a terminal";
+    return nullptr;
+  }
+  termios original{};
+  if (::tcgetattr(input_fd, &original) != 0) {
+    error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+    return nullptr;
+  }
+  auto device = std::make_unique<RawTerminal>(std::move(speaker), original);
+  if (!device->start(error)) return nullptr;
+  return device;
+}
+
+}  // namespace console

@@ -1,0 +1,39 @@
+#include "console/terminal/terminal_modes.h"
+
+namespace console {
+
+termios raw_mode_of(const termios& original) {
+  termios raw = original;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+std::uint8_t erase_byte_of(const termios& original) {
+  return original.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
+}
+
+std::string enter_sequence(ColorMode mode) {
+  std::string out = mode == ColorMode::linux_console ? "" : "\x1b[?1049h\x1b[?1036h";
+  out += "\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+  return out;
+}
+
+std::string leave_sequence(ColorMode mode) {
+  // A frame cut short by a signal may have left a synchronized update open.
+  std::string out = "\x1b[?2026l\x1b[0m";
+  if (mode == ColorMode::linux_console) {
+    out += "\x1b[2J\x1b[H";
+  } else {
+    out += "\x1b[?1036l";
+  }
+  out += "\x1b[?7h\x1b[?25h";
+  if (mode != ColorMode::linux_console) out += "\x1b[?1049l";
+  return out;
+}
+
+}  // namespace console
