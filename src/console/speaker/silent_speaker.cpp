@@ -1,18 +1,22 @@
 #include "console/speaker/silent_speaker.h"
 
+#include "console/speaker/pc_timer.h"
+#include "console/speaker/tone_pacer.h"
+
 namespace console {
 namespace {
 
 class SilentSpeaker final : public Speaker {
  public:
-  explicit SilentSpeaker(Clock& clock) : clock_(clock) {}
+  explicit SilentSpeaker(Clock& clock) : pacer_(clock) {}
 
-  void play_tone(std::uint16_t duration_cs, int /*frequency*/) override {
-    clock_.sleep_until(clock_.now() + std::chrono::milliseconds(duration_cs * 10));
+  void play_tone(std::uint16_t duration_cs, int frequency) override {
+    if (!sounds_at_all(frequency)) return;
+    pacer_.finish_tone(pacer_.start_tone().at, duration_cs);
   }
 
  private:
-  Clock& clock_;
+  TonePacer pacer_;
 };
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "console/speaker/speaker.h"
+#include "console/speaker/tone_synth.h"
+
+namespace console {
+
+// Keeps the speakers' time: a tone ends at its start plus its duration, and a tone asked for
+// right after the one before starts where that one ended, so a run of tones does not drift by
+// the time the program takes between them.
+class TonePacer {
+ public:
+  using time_point = Clock::time_point;
+
+  // A call this soon after the last tone returned follows it.
+  static constexpr std::chrono::milliseconds kFollowWindow{10};
+
+  explicit TonePacer(Clock& clock) : clock_(clock) {}
+
+  struct Start {
+    time_point at;
+    Continuity continuity;
+  };
+
+  // When the tone that is asked for now starts.
+  Start start_tone();
+
+  // Waits until the tone's end and remembers it for the next one.
+  void finish_tone(time_point start, std::uint16_t duration_cs);
+
+  Clock& clock() { return clock_; }
+
+ private:
+  Clock& clock_;
+  std::optional<time_point> last_end_;
+  time_point returned_at_{};
+};
+
+}  // namespace console

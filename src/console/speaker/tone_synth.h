@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "console/speaker/step_residual.h"
+
+namespace console {
+
+inline constexpr int kSampleRate = 48'000;
+inline constexpr std::size_t kSamplesPerHundredth = kSampleRate / 100;
+// Peak of the square wave: loud enough to hear, with room for the ringing of its edges.
+inline constexpr float kAmplitude = 8'000.0f;
+// A tone shorter than this many hundredths is only a tick of the loudspeaker.
+inline constexpr std::uint16_t kShortestTone = 5;
+inline constexpr std::size_t kTickSamples = kSampleRate * 3 / 1000;
+inline constexpr std::size_t kTickFadeSamples = kSampleRate / 1000;
+
+// Whether a tone takes the wave over from the one before it or starts from silence.
+enum class Continuity { follows, fresh };
+
+// The loudspeaker's square wave at the PC timer's pitch, band-limited, mono 16-bit at
+// kSampleRate. A tone that follows the one before keeps its phase, so runs of tones have no
+// clicks or gaps. Output runs kHalfWidth samples late, which keeps the edges' ringing
+// symmetric; the sample count of each tone is still exactly its duration.
+class ToneSynth {
+ public:
+  // Starts a tone; render() then yields exactly duration_cs * kSamplesPerHundredth samples.
+  // The frequency is above 0; below kShortestTone hundredths the tone is a short tick.
+  void start_tone(std::uint16_t duration_cs, int frequency, Continuity continuity);
+
+  std::size_t samples_left() const { return left_; }
+
+  // The tone's next samples into the front of out; returns how many were written.
+  std::size_t render(std::span<std::int16_t> out);
+
+ private:
+  static constexpr int kReach = StepResidual::kHalfWidth;
+  using Carry = std::array<float, 2 * kReach>;
+
+  void restart();
+  void stop_wave();
+  void start_wave();
+  void add_step(std::span<float> buffer, double at, float height) const;
+  void fill_level(std::span<float> buffer, std::size_t from, std::size_t to) const;
+  float gain(double position) const;
+  std::size_t sound_edges(std::span<float> buffer, std::size_t end);
+
+  StepResidual residual_;
+  // Samples from kReach before the next one to be generated up to kReach after it.
+  Carry carry_{};
+  std::vector<float> scratch_;
+  float level_ = 0.0f;               // -1, 0 or +1
+  double half_period_ = 0.0;         // samples per half cycle
+  double next_edge_ = 0.0;           // time of the next edge, in samples from the tone's start
+  std::size_t position_ = 0;         // next sample to generate, from the tone's start
+  std::size_t left_ = 0;
+  std::size_t sound_end_ = 0;        // where the wave stops within the tone
+  bool fades_ = false;               // a tick: fade out before sound_end_
+};
+
+// A whole tone at once.
+std::vector<std::int16_t> render_tone(ToneSynth& synth, std::uint16_t duration_cs, int frequency,
+                                      Continuity continuity);
+
+}  // namespace console
