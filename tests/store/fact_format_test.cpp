@@ -92,6 +92,7 @@ const std::vector<Rejected> rejected = {
     {"duration(32768)", 10, "integer out of range -32768..32767"},
     {"duration(-32769)", 10, "integer out of range -32768..32767"},
     {"duration(  99999999999999999999)", 12, "integer out of range -32768..32767"},
+    {"duration(18446744073709551621)", 10, "integer out of range -32768..32767"},  // 2^64 + 5
     {"colors( bkgrd,7)", 8, "unknown colour item ' bkgrd'"},
     {"colors(bkgrd ,7)", 8, "unknown colour item 'bkgrd '"},
     {"colors(Bkgrd,7)", 8, "unknown colour item 'Bkgrd'"},
