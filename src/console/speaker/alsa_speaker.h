@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+#include "console/speaker/speaker.h"
+
+namespace console {
+
+// The loudspeaker on an ALSA playback device ("default" reaches PipeWire or PulseAudio through
+// their plugins); null when the device does not open as mono 16-bit at 48 kHz. Once open, a
+// device that fails or stalls for good leaves the speaker silent but still keeping time.
+std::unique_ptr<Speaker> open_alsa_speaker(Clock& clock, const char* device_name);
+
+}  // namespace console
