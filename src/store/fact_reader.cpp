@@ -1,5 +1,7 @@
 #include "store/fact_reader.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "store/fact_names.h"
@@ -196,7 +198,9 @@ class LineParser {
     }
   };
   Failed fail(std::size_t offset, std::string message) {
-    problem_ = LineProblem{static_cast<int>(offset) + 1, std::move(message)};
+    // A line has no length limit; a column past what an int holds is shown as its largest.
+    auto column = std::min<std::size_t>(offset + 1, std::numeric_limits<int>::max());
+    problem_ = LineProblem{static_cast<int>(column), std::move(message)};
     return {};
   }
 
