@@ -22,6 +22,7 @@ struct Step {
   bool complete = true;   // false: the bytes so far may be the start of something longer
   std::size_t length = 0; // bytes taken (when complete)
   std::string keys;       // PC key characters; empty drops the bytes
+  bool runaway = false;   // a sequence too long to be a key: skip the rest of it too
 };
 
 Step need_more() { return {false, 0, {}}; }
@@ -44,7 +45,9 @@ Step control_sequence(std::string_view in, std::size_t start, Introducer introdu
   const bool rxvt_shift = i < in.size() && in[i] == '$' && all_digits(parameters);
   const std::size_t intermediates_start = i;
   while (!rxvt_shift && i < in.size() && is_intermediate(static_cast<unsigned char>(in[i]))) ++i;
-  if (i >= in.size()) return i > longest_sequence ? take(in.size()) : need_more();
+  if (i >= in.size()) {
+    return i > longest_sequence ? Step{true, in.size(), {}, true} : need_more();
+  }
   const auto final_byte = static_cast<unsigned char>(in[i]);
   // A stray byte cuts the sequence short: drop what came before it and decode it afresh.
   if (!rxvt_shift && !is_final(final_byte)) return take(i);
@@ -132,8 +135,22 @@ int KeyDecoder::next_key() {
   return key;
 }
 
+// The tail of a runaway sequence, up to and with its final byte.
+std::size_t KeyDecoder::skip_runaway(std::string_view in) {
+  std::size_t i = 0;
+  while (i < in.size() && (is_parameter(static_cast<unsigned char>(in[i])) ||
+                           is_intermediate(static_cast<unsigned char>(in[i])))) {
+    ++i;
+  }
+  if (i < in.size()) {
+    skipping_ = false;
+    if (is_final(static_cast<unsigned char>(in[i]))) ++i;
+  }
+  return i;
+}
+
 void KeyDecoder::decode(AtEnd at_end) {
-  std::size_t at = 0;
+  std::size_t at = skipping_ ? skip_runaway(held_) : 0;
   while (at < held_.size()) {
     const std::string_view in = std::string_view(held_).substr(at);
     const auto byte = static_cast<unsigned char>(in[0]);
@@ -159,6 +176,10 @@ void KeyDecoder::decode(AtEnd at_end) {
     }
     keys_.insert(keys_.end(), step.keys.begin(), step.keys.end());
     at += step.length;
+    if (step.runaway) {
+      skipping_ = true;
+      at += skip_runaway(std::string_view(held_).substr(at));
+    }
   }
   held_.erase(0, at);
 }

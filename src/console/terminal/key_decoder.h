@@ -32,9 +32,11 @@ class KeyDecoder {
  private:
   enum class AtEnd { wait, flush };
   void decode(AtEnd at_end);
+  std::size_t skip_runaway(std::string_view in);
 
   std::uint8_t erase_byte_;
   std::string held_;
+  bool skipping_ = false;  // inside a sequence too long to be any key
   std::deque<std::uint8_t> keys_;
 };
 
