@@ -65,7 +65,9 @@ FactStore settings() {
 }
 constexpr const char* settings_text = "colors(frame,112)\nduration(5)\n";
 
-enum class Step { create, set_mode, write, short_write, no_progress, sync, close, rename };
+enum class Step {
+  create, set_mode, write, short_write, no_progress, sync, close, rename, sync_directory
+};
 
 // The real calls, except that one step fails.
 class FailingOps : public SystemFileOps {
@@ -97,6 +99,9 @@ class FailingOps : public SystemFileOps {
   }
   int rename(const fs::path& from, const fs::path& to) override {
     return step_ == Step::rename ? error_ : SystemFileOps::rename(from, to);
+  }
+  int sync_directory(const fs::path& dir) override {
+    return step_ == Step::sync_directory ? error_ : SystemFileOps::sync_directory(dir);
   }
 
  private:
@@ -147,6 +152,18 @@ TEST(Save, FailureLeavesNoFileWhenThereWasNone) {
     EXPECT_TRUE(save_facts(settings(), dir / "tiles.sys", ops)) << failure.reason;
     EXPECT_TRUE(dir.names().empty()) << failure.reason;
   }
+}
+
+// Past the rename the old content cannot come back; the save is still not known to last.
+TEST(Save, FailedDirectorySyncIsReported) {
+  TempDir dir;
+  write(dir / "tiles.sys", old_content);
+  FailingOps ops(Step::sync_directory, EIO);
+  auto error = save_facts(settings(), dir / "tiles.sys", ops);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->reason, "cannot sync directory: Input/output error");
+  EXPECT_EQ(read(dir / "tiles.sys"), settings_text);
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"tiles.sys"}));
 }
 
 TEST(Save, ReportNamesTheFileAsGiven) {
