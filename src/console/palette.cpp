@@ -1,8 +1,137 @@
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "console/console.h"
 #include "console/console_state.h"
 
 namespace console {
 
-void Console::pick_colors(int) {}
+namespace {
+
+// The palette: rows 4-23, columns 0-29 of the screen. Interior coordinates below.
+constexpr Rect palette_rect{4, 0, 20, 30};
+constexpr int palette_frame_attr = 2;
+constexpr int palette_attr = 7;
+constexpr int box_attr = 7;
+
+enum class Step { none, up, down, left, right };
+
+int foreground(int value) { return value & 15; }
+int background(int value) { return (value >> 4) & 7; }
+
+std::string palette_title(int value) {
+  std::string number = std::to_string(value);
+  number.resize(std::max<std::size_t>(number.size(), value >= 100 ? 4 : 3), ' ');
+  return " Color selection " + number;
+}
+
+// Only a move that changes the colour gives a new value; at a limit the value stays as it
+// was, even when it came from outside 0-127.
+int stepped(int value, Step step) {
+  const int fg = foreground(value);
+  const int bg = background(value);
+  switch (step) {
+    case Step::up: return fg > 0 ? (fg - 1) + 16 * bg : value;
+    case Step::down: return fg < 15 ? (fg + 1) + 16 * bg : value;
+    case Step::left: return bg > 0 ? fg + 16 * (bg - 1) : value;
+    case Step::right: return bg < 7 ? fg + 16 * (bg + 1) : value;
+    case Step::none: break;
+  }
+  return value;
+}
+
+Step plain_step(int ch) {
+  switch (ch) {
+    case 5: return Step::up;      // Ctrl+E
+    case 24: return Step::down;   // Ctrl+X
+    case 19: return Step::left;   // Ctrl+S
+    case 4: return Step::right;   // Ctrl+D
+    default: return Step::none;
+  }
+}
+
+Step extended_step(int scan) {
+  switch (scan) {
+    case 72: return Step::up;
+    case 80: return Step::down;
+    case 75: return Step::left;
+    case 77: return Step::right;
+    default: return Step::none;
+  }
+}
+
+void put(WindowStack& stack, int row, int col, std::uint8_t ch, int attr) {
+  stack.put(row, col, Cell{ch, screen_attr(attr)});
+}
+
+void draw_grid(WindowStack& stack) {
+  stack.front().clear();
+  stack.show_front(stack.front().interior());
+  for (int v = 0; v < 128; ++v) {
+    const int row = 1 + foreground(v);
+    const int col = 1 + 3 * background(v);
+    put(stack, row, col, ' ', v);
+    put(stack, row, col + 1, 'x', v);
+    put(stack, row, col + 2, ' ', v);
+  }
+}
+
+// A box around the value's cell, over the edges of its neighbours. Placed by the low seven
+// bits, so a stored value beyond 0-127 still draws inside the palette.
+void draw_box(WindowStack& stack, int value) {
+  const int top = foreground(value);
+  const int left = 3 * background(value);
+  for (int c = left + 1; c < left + 4; ++c) {
+    put(stack, top, c, 0xC4, box_attr);
+    put(stack, top + 2, c, 0xC4, box_attr);
+  }
+  put(stack, top, left, 0xDA, box_attr);
+  put(stack, top, left + 4, 0xBF, box_attr);
+  put(stack, top + 1, left, 0xB3, box_attr);
+  put(stack, top + 1, left + 4, 0xB3, box_attr);
+  put(stack, top + 2, left, 0xC0, box_attr);
+  put(stack, top + 2, left + 4, 0xD9, box_attr);
+}
+
+void draw_palette(WindowStack& stack, int value) {
+  stack.front().set_title(palette_title(value));
+  stack.show_front(stack.front().outer());
+  draw_grid(stack);
+  draw_box(stack, value);
+}
+
+}  // namespace
+
+void Console::pick_colors(int mode) {
+  WindowStack& stack = impl_->stack;
+  if (stack.empty()) return;
+  const std::uint64_t target = stack.front().serial;
+  const int start = mode == 1 ? stack.front().frame_attr() : stack.front().attr();
+  auto give = [&](int value) { mode == 1 ? frame_window(value) : recolor_window(value); };
+
+  // The palette is the console's own window: it opens even when the program has 31.
+  stack.push(Window(palette_window_number, palette_attr, palette_frame_attr, "", palette_rect));
+  const std::uint64_t palette = stack.front().serial;
+  int value = start;
+  draw_palette(stack, value);
+  for (;;) {
+    const int ch = impl_->wait_key(CursorView::hidden);
+    if (ch == 13) break;
+    if (ch == 27) {
+      value = start;
+      break;
+    }
+    const Step step = ch == 0 ? extended_step(impl_->device.read_key_char()) : plain_step(ch);
+    if (step == Step::none) continue;
+    value = stepped(value, step);
+    draw_palette(stack, value);
+    stack.raise_serial(target);
+    give(value);
+    stack.raise_serial(palette);
+  }
+  stack.pop_front();  // the target opened the palette, so it is current again
+  give(value);
+}
 
 }  // namespace console

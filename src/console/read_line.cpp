@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -6,6 +8,85 @@
 
 namespace console {
 
-std::optional<std::string> Console::read_line() { return std::nullopt; }
+namespace {
+
+constexpr std::size_t longest_line = 127;
+
+constexpr int key_enter = 13;
+constexpr int key_esc = 27;
+constexpr int key_backspace = 8;
+constexpr int key_ctrl_z = 26;
+constexpr int scan_left = 75;
+constexpr int scan_right = 77;
+constexpr int scan_home = 71;
+constexpr int scan_end = 79;
+constexpr int scan_del = 83;
+
+enum class Outcome { editing, accepted, refused };
+
+// The line being typed and the edit point; knows nothing of the screen.
+struct LineEdit {
+  std::string text;
+  std::size_t pos = 0;
+
+  void extended(int scan) {
+    switch (scan) {
+      case scan_left: pos -= pos > 0 ? 1 : 0; break;
+      case scan_right: pos += pos < text.size() ? 1 : 0; break;
+      case scan_home: pos = 0; break;
+      case scan_end: pos = text.size(); break;
+      case scan_del:
+        if (pos < text.size()) text.erase(pos, 1);
+        break;
+      default: break;
+    }
+  }
+
+  Outcome plain(int ch) {
+    if (ch == key_enter) return Outcome::accepted;
+    if (ch == key_esc || (ch == key_ctrl_z && text.empty())) return Outcome::refused;
+    if (ch == key_backspace && pos > 0) text.erase(--pos, 1);
+    // Control characters and Ctrl+Backspace (127) are no text; CP437 letters above 127 are.
+    if (ch >= 32 && ch != 127 && ch <= 255 && text.size() < longest_line)
+      text.insert(pos++, 1, static_cast<char>(ch));
+    return Outcome::editing;
+  }
+};
+
+// Echoes the line from the column where reading began; cells once used and now past the
+// end of the line are blanked again.
+void show(WindowStack& stack, const LineEdit& edit, int start, std::size_t& drawn) {
+  Window& w = stack.front();
+  drawn = std::max(drawn, edit.text.size());
+  const int end = std::min(start + static_cast<int>(drawn), w.interior().width);
+  for (int c = start; c < end; ++c) {
+    const std::size_t i = static_cast<std::size_t>(c - start);
+    const char ch = i < edit.text.size() ? edit.text[i] : ' ';
+    stack.put(w.cursor_row, c, Cell{static_cast<std::uint8_t>(ch), screen_attr(w.attr())});
+  }
+  w.cursor_col = std::min(start + static_cast<int>(edit.pos), w.interior().width);
+}
+
+}  // namespace
+
+std::optional<std::string> Console::read_line() {
+  if (impl_->stack.empty()) return std::nullopt;
+  const int start = impl_->stack.front().cursor_col;
+  LineEdit edit;
+  std::size_t drawn = 0;
+  for (;;) {
+    const int ch = impl_->wait_key(CursorView::as_set);
+    Outcome outcome = Outcome::editing;
+    if (ch == 0) {
+      edit.extended(impl_->device.read_key_char());
+    } else {
+      outcome = edit.plain(ch);
+    }
+    if (outcome == Outcome::refused) return std::nullopt;
+    if (outcome == Outcome::accepted) edit.pos = edit.text.size();
+    show(impl_->stack, edit, start, drawn);
+    if (outcome == Outcome::accepted) return edit.text;
+  }
+}
 
 }  // namespace console
