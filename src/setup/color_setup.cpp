@@ -65,7 +65,8 @@ void take_one_key(console::Console& console) {
 }
 
 bool refuse(console::Console& console) {
-  console.open_window(notice_window, 7, 7, "", 8, 5, 6, 70);
+  // With no room for the notice, writing and closing would hit whatever window is current.
+  if (!console.open_window(notice_window, 7, 7, "", 8, 5, 6, 70)) return false;
   console.put_text("  Sorry -- Color Setup can be changed only after the puzzle has");
   console.put_newline();
   console.put_text("  been drawn. From the main menu, choose \"Work the Puzzle\".");
