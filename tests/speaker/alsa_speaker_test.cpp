@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,6 +51,46 @@ TEST(AlsaSpeaker, NullDeviceTakesTheTonesTime) {
   const auto span = clock.now() - start;
   EXPECT_GE(span, 370ms);
   EXPECT_LT(span, 5s);  // loose: only that the run is not stuck
+}
+
+
+std::vector<std::int16_t> read_samples(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// What reaches the device, through ALSA's file plugin: a short lead of silence before a run
+// that starts from rest, then the run's tones back to back with nothing between them.
+TEST(AlsaSpeaker, WritesARunOfTonesWithoutGaps) {
+  const auto path = std::filesystem::path(testing::TempDir()) / "kavrin_speaker_stream.raw";
+  std::filesystem::remove(path);
+  {
+    RecordingClock clock;
+    const std::string device = "file:'" + path.string() + "',raw";
+    const auto speaker = console::open_alsa_speaker(clock, device.c_str());
+    if (!speaker) GTEST_SKIP() << "no ALSA file plugin here";
+    speaker->play_tone(5, 500);
+    speaker->play_tone(5, 370);
+    speaker->play_tone(10, 4110);
+  }
+  const auto samples = read_samples(path);
+  std::filesystem::remove(path);
+  const auto quiet = [](std::int16_t s) { return std::abs(s) <= 8; };
+  const auto first_sound = std::find_if_not(samples.begin(), samples.end(), quiet);
+  const double lead_ms = static_cast<double>(first_sound - samples.begin()) / 48.0;
+  EXPECT_GT(lead_ms, 5.0);
+  EXPECT_LT(lead_ms, 50.0);
+  ASSERT_GT(samples.end() - first_sound, 9500);  // the three tones' 9600 samples
+  std::size_t run = 0, longest = 0;
+  // From past the ringing before the first edge to the end.
+  for (auto it = first_sound + 32; it != samples.end(); ++it) {
+    run = std::abs(*it) < 1000 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_LE(longest, 2u) << "a gap in the run of tones";
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// Figures for the speaker: pitch errors, tick length, synthesis speed, and the span of the
+// solved-board sweep through each backend that opens here.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "console/speaker/pc_timer.h"
+#include "console/speaker/silent_speaker.h"
+#include "console/speaker/tone_synth.h"
+#include "speaker/signal_measures.h"
+
+#ifdef KAVRIN_HAVE_ALSA
+#include "console/speaker/alsa_speaker.h"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using console::Continuity;
+using console::ToneSynth;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void pitch_errors() {
+  std::printf("pitch: requested Hz, timer pitch Hz, measured Hz, error against timer pitch\n");
+  for (const int frequency : {41, 100, 440, 880, 1000, 4110, 10000}) {
+    ToneSynth synth;
+    const auto samples = console::render_tone(synth, 100, frequency, Continuity::fresh);
+    const double want = console::pc_timer_pitch(frequency);
+    const double got = speaker_test::pitch_from_zero_crossings(samples, console::kSampleRate);
+    std::printf("  %6d  %10.3f  %10.3f  %+.5f %%\n", frequency, want, got, (got / want - 1) * 100);
+  }
+}
+
+void tick_length() {
+  for (const int frequency : {880, 660}) {
+    ToneSynth synth;
+    const auto samples = console::render_tone(synth, 4, frequency, Continuity::fresh);
+    const auto loud = [](std::int16_t s) { return std::abs(s) > 8; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
+    std::printf("tick at %d Hz: %.2f ms of sound in a call of %.0f ms\n", frequency,
+                static_cast<double>(last - first) * 1000.0 / console::kSampleRate,
+                static_cast<double>(samples.size()) * 1000.0 / console::kSampleRate);
+  }
+}
+
+void synthesis_speed() {
+  for (const int frequency : {440, 10000}) {
+    ToneSynth synth;
+    synth.start_tone(6000, frequency, Continuity::fresh);  // one minute
+    std::vector<std::int16_t> chunk(960);
+    const auto start = Clock::now();
+    while (synth.render(chunk) != 0) {
+    }
+    const double ms = ms_since(start);
+    std::printf("synthesis at %d Hz: 60 s of sound in %.1f ms (%.0fx real time)\n", frequency,
+                ms, 60'000.0 / ms);
+  }
+}
+
+// Each run starts from rest, so its span is measured from the first call.
+void sweep_span(const char* name, console::Speaker& speaker) {
+  static constexpr int kFrequencies[29] = {500,  370,  500,  570,  660,  750,  840,  930,
+                                           1020, 1110, 1200, 1300, 1400, 1510, 1625, 1740,
+                                           1860, 1995, 2135, 2250, 2400, 2550, 2710, 2945,
+                                           3180, 3425, 3685, 3965, 4110};
+  for (const std::uint16_t d : {5, 1}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = Clock::now();
+    auto due = start;
+    double latest = 0.0;
+    for (std::size_t i = 0; i < 29; ++i) {
+      const auto duration = static_cast<std::uint16_t>(i < 2 ? 5 * d : d);
+      speaker.play_tone(duration, kFrequencies[i]);
+      due += std::chrono::milliseconds(10 * duration);
+      latest = std::max(latest, std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+    }
+    std::printf("sweep with duration %d through %s: %.2f ms (due %d ms), latest return %.2f ms "
+                "after a tone's due end\n", d, name, ms_since(start), 370 * d, latest);
+  }
+}
+
+}  // namespace
+
+int main() {
+  pitch_errors();
+  tick_length();
+  synthesis_speed();
+  const auto silent = console::make_silent_speaker(console::system_clock());
+  sweep_span("the silent speaker", *silent);
+#ifdef KAVRIN_HAVE_ALSA
+  for (const char* device : {"null", "default"}) {
+    if (auto alsa = console::open_alsa_speaker(console::system_clock(), device)) {
+      sweep_span(device, *alsa);
+    } else {
+      std::printf("ALSA device \"%s\" does not open here\n", device);
+    }
+  }
+#endif
+}
