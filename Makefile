@@ -6,7 +6,7 @@ ifdef CI
 CMAKE_FLAGS += -DKAVRIN_WERROR=ON
 endif
 
-.PHONY: all play test build configure clean
+.PHONY: all play test bench build configure clean
 
 all: build
 
@@ -27,6 +27,11 @@ test:
 	@scripts/ensure-deps.sh test
 	@$(MAKE) --no-print-directory build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench:
+	@scripts/ensure-deps.sh test
+	@$(MAKE) --no-print-directory build
+	@bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
