@@ -1,6 +1,41 @@
-#include <cstdio>
+// The game on the real terminal and loudspeaker, with its files in the current directory.
+#include <iostream>
+#include <memory>
+#include <span>
+#include <string>
 
-int main() {
-  std::puts("kavrin: the game is not built yet");
-  return 0;
+#include "app/command_line.h"
+#include "app/program.h"
+#include "common/random.h"
+#include "console/speaker/speaker.h"
+#include "console/terminal/terminal_device.h"
+
+namespace {
+
+class TerminalFrontend final : public app::Frontend {
+ public:
+  console::Device* open(std::string& error) override {
+    device_ = console::TerminalDevice::open(console::open_speaker(console::system_clock()), error);
+    return device_.get();
+  }
+  void restore() override {
+    if (device_) device_->restore();
+  }
+
+ private:
+  std::unique_ptr<console::TerminalDevice> device_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  switch (app::parse_command_line(args)) {
+    case app::Command::help: std::cout << app::help_text(); return 0;
+    case app::Command::version: std::cout << app::version_text(); return 0;
+    case app::Command::play: break;
+  }
+  TerminalFrontend frontend;
+  app::Program program("", std::make_unique<common::TimeMixedRandom>());
+  return app::run_program(frontend, program, std::cerr);
 }

@@ -1,6 +1,76 @@
-// Placeholder until the shell lands.
 #include "app/program.h"
 
+#include <ostream>
+#include <utility>
+
+#include "app/shell.h"
+#include "common/context.h"
+
 namespace app {
-int run_program(common::Context&, const std::filesystem::path&) { return 0; }
+namespace {
+
+// The console shows its last state before the terminal is given back.
+struct Session {
+  Frontend& frontend;
+  console::Console console;
+  ~Session() {
+    try {
+      console.present();
+    } catch (...) {
+      // A terminal that is gone cannot be shown anything; it is still handed back.
+    }
+    frontend.restore();
+  }
+};
+
+int report(std::ostream& errors, const std::string& line) {
+  errors << line << '\n';
+  return 1;
+}
+
+std::string save_report(const store::SaveError& error) {
+  return std::string(settings_file_name) + ": error: could not save settings: " + error.reason;
+}
+
+}  // namespace
+
+Program::Program(std::filesystem::path dir, std::unique_ptr<common::Random> random)
+    : random_(std::move(random)), dir_(std::move(dir)) {}
+
+std::optional<store::LoadError> Program::load_files() {
+  if (auto error = load_if_present(settings_file_name)) return error;
+  return load_if_present(tune_file_name);
+}
+
+std::optional<store::LoadError> Program::load_if_present(std::string_view name) {
+  const std::filesystem::path file = dir_ / name;
+  if (!store::file_exists(file)) return std::nullopt;
+  std::optional<store::LoadError> error = store::load_facts(facts_, file);
+  if (error) error->file = std::string(name);
+  return error;
+}
+
+std::optional<store::SaveError> Program::play(console::Console& console) {
+  common::Context ctx{console, facts_, *random_};
+  Shell shell(ctx, dir_ / settings_file_name);
+  shell.show_title_screen();
+  return shell.main_menu_loop();
+}
+
+int run_program(Frontend& frontend, Program& program, std::ostream& errors) {
+  if (auto error = program.load_files()) return report(errors, error->to_string());
+  std::string reason;
+  console::Device* device = frontend.open(reason);
+  if (!device) return report(errors, "kavrin: " + reason);
+  std::optional<store::SaveError> save_error;
+  try {
+    Session session{frontend, console::Console(*device)};
+    save_error = program.play(session.console);
+  } catch (const console::InputClosed&) {
+    return report(errors, "kavrin: the keyboard went away; settings not saved");
+  }
+  if (save_error) return report(errors, save_report(*save_error));
+  return 0;
+}
+
 }  // namespace app

@@ -1,12 +1,60 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
-#include "common/context.h"
+#include "common/random.h"
+#include "console/console.h"
+#include "console/device.h"
+#include "store/fact_file.h"
+#include "store/fact_store.h"
 
 namespace app {
 
-// Placeholder: the shell's entry point, shared by main and the tests.
-int run_program(common::Context& ctx, const std::filesystem::path& dir);
+inline constexpr std::string_view settings_file_name = "tiles.sys";
+inline constexpr std::string_view tune_file_name = "tiletune.dmz";
+
+// Where the program meets its user: the terminal in main, a headless device in the tests.
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // The device to play on, opened only after the files were read; nullptr and a one-line
+  // reason when there is none.
+  virtual console::Device* open(std::string& error) = 0;
+  // Gives the terminal back as it was found, before any report; safe to call twice.
+  virtual void restore() = 0;
+};
+
+// One run's state: the fact store, the random source and the directory of the two files.
+// The console is borrowed for the run itself.
+class Program {
+ public:
+  Program(std::filesystem::path dir, std::unique_ptr<common::Random> random);
+
+  // "tiles.sys", then "tiletune.dmz", each when it is there. The error names the file as
+  // the user knows it.
+  std::optional<store::LoadError> load_files();
+
+  // Title screen, main menu and quit on this console; nothing after a clean quit, else why
+  // the settings could not be saved. console::InputClosed passes through.
+  std::optional<store::SaveError> play(console::Console& console);
+
+  const store::FactStore& facts() const { return facts_; }
+
+ private:
+  std::optional<store::LoadError> load_if_present(std::string_view name);
+
+  store::FactStore facts_;
+  std::unique_ptr<common::Random> random_;
+  std::filesystem::path dir_;
+};
+
+// The whole program, shared by main and the tests: files first, then the device, the game,
+// and every report on `errors` after the terminal was given back. Returns the exit status.
+int run_program(Frontend& frontend, Program& program, std::ostream& errors);
 
 }  // namespace app

@@ -1,0 +1,218 @@
+#include "app/program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "app/headless_frontend.h"
+#include "app/shell.h"
+#include "app/temp_dir.h"
+#include "common/random.h"
+#include "console/pc_keys.h"
+
+namespace {
+
+using app_testing::HeadlessFrontend;
+using app_testing::ScriptEnd;
+using app_testing::TempDir;
+namespace keys = console::pc_keys;
+
+const std::string down(keys::down);
+const std::string notice(app::title_notice);
+
+// Where the main menu stands on the screen, frame included.
+bool in_menu(int row, int col) { return row >= 8 && row <= 15 && col >= 32 && col <= 50; }
+
+// Every cell off the menu is a blank in `attr`; the first one that is not, else "".
+std::string off_menu_problem(const console::Frame& frame, int attr) {
+  for (int row = 0; row < console::screen_rows; ++row) {
+    for (int col = 0; col < console::screen_cols; ++col) {
+      if (in_menu(row, col)) continue;
+      if (frame.at(row, col) != console::Cell{' ', static_cast<std::uint8_t>(attr)}) {
+        return "cell " + std::to_string(row) + "," + std::to_string(col);
+      }
+    }
+  }
+  return "";
+}
+
+class WholeProgram : public ::testing::Test {
+ protected:
+  // One run of the program in the test's directory; status and frontend kept for checks.
+  int run(std::string_view keys, ScriptEnd end = ScriptEnd::fails_the_test) {
+    frontend_ = std::make_unique<HeadlessFrontend>(keys, end, errors_);
+    frontend_->refusal = refusal_;
+    program_ = std::make_unique<app::Program>(
+        dir_.path(), std::make_unique<common::ScriptedRandom>(std::vector<double>{0.3, 0.7}));
+    return app::run_program(*frontend_, *program_, errors_);
+  }
+
+  std::optional<std::string> settings() const { return dir_.read("tiles.sys"); }
+  const console::Frame& screen() const { return frontend_->last_frame(); }
+  std::string errors() const { return errors_.str(); }
+
+  TempDir dir_;
+  std::string refusal_;
+  std::ostringstream errors_;
+  std::unique_ptr<HeadlessFrontend> frontend_;
+  std::unique_ptr<app::Program> program_;
+};
+
+TEST_F(WholeProgram, FirstRunQuitSavesOnlyTheDefaultDuration) {
+  EXPECT_EQ(run("q"), 0);
+  EXPECT_EQ(settings(), "duration(5)\n");
+  EXPECT_EQ(errors(), "");
+  EXPECT_EQ(frontend_->restores, 1);
+  EXPECT_EQ(off_menu_problem(screen(), 0x07), "");
+  EXPECT_EQ(screen().text(9, 33, 17), std::string(17, ' ')) << "the screen is cleared at quit";
+}
+
+TEST_F(WholeProgram, FirstRunShowsTitleAndMenuInDefaultColours) {
+  run("", ScriptEnd::closes_input);
+  const console::Frame& shown = screen();
+  EXPECT_EQ(shown.text(24, 12, static_cast<int>(notice.size())), notice);
+  EXPECT_EQ(shown.at(24, 12).attr, 0x07);
+  EXPECT_EQ(shown.at(0, 0).attr, 0x07);
+  EXPECT_EQ(shown.at(8, 32).attr, 0x07);   // frame
+  EXPECT_EQ(shown.at(9, 33).attr, 0x07);   // bar on the first item
+  EXPECT_EQ(shown.at(10, 33).attr, 0x70);  // the other items
+  EXPECT_EQ(shown.text(9, 33, 15), "Work the Puzzle");
+}
+
+TEST_F(WholeProgram, StoredColoursPaintBackgroundAndMenu) {
+  dir_.write("tiles.sys",
+             "colors(bkgrd,23)\ncolors(wattr_odd_tile,31)\ncolors(frattr_odd_tile,23)\n"
+             "colors(wattr_even_tile,79)\ncolors(frattr_even_tile,71)\nduration(5)\n");
+  run("", ScriptEnd::closes_input);
+  const console::Frame& shown = screen();
+  EXPECT_EQ(shown.at(0, 0).attr, 23);
+  EXPECT_EQ(shown.at(24, 12).attr, 23);
+  EXPECT_EQ(shown.at(8, 32).attr, 71);     // even tiles' border
+  EXPECT_EQ(shown.at(10, 33).attr, 31);    // odd tiles' face
+  EXPECT_EQ(shown.at(9, 33).attr, 0x79);   // the face reversed
+}
+
+TEST_F(WholeProgram, StoredDurationIsNotDoubled) {
+  dir_.write("tiles.sys", "colors(bkgrd,7)\nduration(12)\n");
+  EXPECT_EQ(run("Q"), 0);
+  EXPECT_EQ(settings(), "colors(bkgrd,7)\nduration(12)\n");
+}
+
+TEST_F(WholeProgram, TuneFactsAreNeverSavedButItsSettingsAre) {
+  dir_.write("tiletune.dmz", "factor(5)\noctave(1)\nnotes([10,440,10,0,20,660])\ncolors(bkgrd,23)\n");
+  EXPECT_EQ(run("q"), 0);
+  EXPECT_EQ(settings(), "colors(bkgrd,23)\nduration(5)\n");
+  EXPECT_EQ(dir_.read("tiletune.dmz"),
+            "factor(5)\noctave(1)\nnotes([10,440,10,0,20,660])\ncolors(bkgrd,23)\n");
+}
+
+TEST_F(WholeProgram, BoardIsNotSavedAfterPlaying) {
+  EXPECT_EQ(run("w" + std::string(keys::up) + std::string(keys::left) + "m" + "q"), 0);
+  EXPECT_EQ(settings(), "duration(5)\n");
+  EXPECT_EQ(frontend_->keys_left(), 0u);
+}
+
+TEST_F(WholeProgram, EscBringsTheMenuBackOnTheFirstItem) {
+  run(down + down + std::string(keys::esc), ScriptEnd::closes_input);
+  EXPECT_EQ(screen().at(9, 33).attr, 0x07);
+  EXPECT_EQ(screen().at(11, 33).attr, 0x70);
+  EXPECT_EQ(screen().text(24, 12, static_cast<int>(notice.size())), notice) << "nothing ran";
+}
+
+struct PageCase {
+  const char* name;
+  std::string keys;
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+class InformationPages : public WholeProgram, public ::testing::WithParamInterface<PageCase> {};
+
+// The page is left with any key; the menu then stands over a blank background.
+TEST_P(InformationPages, LeaveTheBackgroundBlank) {
+  run(GetParam().keys + "x", ScriptEnd::closes_input);
+  EXPECT_EQ(off_menu_problem(screen(), 0x07), "");
+  EXPECT_EQ(screen().text(9, 33, 15), "Work the Puzzle");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InformationPages,
+                         ::testing::Values(PageCase{"program info by letter", "p"},
+                                           PageCase{"money matters by letter", "M"},
+                                           PageCase{"program info by bar",
+                                                    down + down + down + std::string(keys::enter)},
+                                           PageCase{"money matters by F10",
+                                                    down + down + down + down +
+                                                        std::string(keys::f10)}));
+
+struct BadFileCase {
+  const char* name;
+  const char* file;
+  const char* text;
+  const char* report_start;
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+
+class BadFile : public WholeProgram, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadFile, StopsBeforeTheTerminalIsOpenedAndNamesTheLine) {
+  const BadFileCase& c = GetParam();
+  dir_.write(c.file, c.text);
+  EXPECT_EQ(run("q"), 1);
+  EXPECT_EQ(frontend_->opens, 0);
+  EXPECT_EQ(frontend_->keys_left(), 1u);
+  const std::string report = errors();
+  EXPECT_EQ(report.rfind(c.report_start, 0), 0u) << report;
+  EXPECT_NE(report.find(": error: "), std::string::npos) << report;
+  EXPECT_EQ(report.find('\n'), report.size() - 1) << "one line: " << report;
+  EXPECT_EQ(dir_.read(c.file), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFile,
+    ::testing::Values(
+        BadFileCase{"blank inside the settings", "tiles.sys", "duration(5)\ncolors( bkgrd,7)\n",
+                    "tiles.sys:2:"},
+        BadFileCase{"value out of range", "tiles.sys", "duration(40000)\n", "tiles.sys:1:"},
+        BadFileCase{"empty line in the tune", "tiletune.dmz", "factor(5)\n\noctave(1)\n",
+                    "tiletune.dmz:2:"}));
+
+TEST_F(WholeProgram, NoTerminalIsReportedAfterTheFilesWereRead) {
+  refusal_ = "standard input is not a terminal";
+  EXPECT_EQ(run("q"), 1);
+  EXPECT_EQ(errors(), "kavrin: standard input is not a terminal\n");
+  EXPECT_EQ(settings(), std::nullopt);
+}
+
+TEST_F(WholeProgram, ClosedInputSavesNothingAndGivesTheTerminalBack) {
+  dir_.write("tiles.sys", "duration(7)\n");
+  EXPECT_EQ(run("w" + std::string(keys::up), ScriptEnd::closes_input), 1);
+  EXPECT_EQ(settings(), "duration(7)\n");
+  EXPECT_EQ(frontend_->restores, 1);
+  EXPECT_EQ(frontend_->errors_at_restore, "") << "the report comes after the restore";
+  const std::string report = errors();
+  EXPECT_FALSE(report.empty());
+  EXPECT_EQ(report.find('\n'), report.size() - 1) << report;
+}
+
+// The settings file leads into a directory that does not exist, so the new file cannot be
+// made beside it, whoever runs the test.
+TEST_F(WholeProgram, FailedSaveIsReportedAfterTheRestoreAndLeavesTheScreen) {
+  std::filesystem::create_symlink(dir_.path() / "missing" / "tiles.sys", dir_.path() / "tiles.sys");
+  EXPECT_EQ(run("q"), 1);
+  EXPECT_EQ(frontend_->restores, 1);
+  EXPECT_EQ(frontend_->errors_at_restore, "");
+  const std::string report = errors();
+  EXPECT_EQ(report.rfind("tiles.sys: error: could not save settings: ", 0), 0u) << report;
+  EXPECT_EQ(report.find('\n'), report.size() - 1) << report;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "tiles.sys"));
+  EXPECT_EQ(screen().text(24, 12, static_cast<int>(notice.size())), notice)
+      << "the screen is not cleared on a failed save";
+}
+
+}  // namespace
