@@ -72,10 +72,10 @@ TEST(ToneSynth, GivesExactlyTheDurationInSamples) {
     std::uint16_t duration_cs;
     int frequency;
   };
-  // 30000 Hz sounds above half the rate and 2000000 Hz beyond the timer's divisor range: both
-  // still take their time.
+  // 30000 Hz sounds above half the rate, 2000000 Hz is beyond the timer's divisor range and
+  // 0 Hz is no tone at all: all of them still take their time.
   for (const Case c : {Case{0, 440}, Case{1, 440}, Case{4, 880}, Case{5, 500}, Case{37, 4110},
-                       Case{25, 30000}, Case{3, 2'000'000}, Case{65535, 1000}}) {
+                       Case{25, 30000}, Case{3, 2'000'000}, Case{10, 0}, Case{65535, 1000}}) {
     ToneSynth synth;
     synth.start_tone(c.duration_cs, c.frequency, Continuity::fresh);
     std::vector<std::int16_t> chunk(4096);

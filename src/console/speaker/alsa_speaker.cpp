@@ -85,8 +85,10 @@ class AlsaSpeaker final : public Speaker {
     snd_pcm_sframes_t queued = 0;
     if (state == SND_PCM_STATE_RUNNING) {
       if (snd_pcm_delay(pcm_.get(), &queued) < 0) queued = 0;
-    } else if (state != SND_PCM_STATE_PREPARED) {
-      recover(snd_pcm_prepare(pcm_.get()) < 0 ? -EPIPE : 0);
+    } else if (state == SND_PCM_STATE_SUSPENDED) {
+      recover(-ESTRPIPE);
+    } else if (state != SND_PCM_STATE_PREPARED && snd_pcm_prepare(pcm_.get()) < 0) {
+      broken_ = true;  // after an underrun or a drain the stream must be prepared again
     }
     chunk_.fill(0);
     for (snd_pcm_sframes_t lead = kLeadFrames - queued; lead > 0 && !broken_;) {

@@ -22,8 +22,9 @@ void ToneSynth::start_tone(std::uint16_t duration_cs, int frequency, Continuity 
   const double fraction_left = half_period_ > 0.0 ? (next_edge_ - position_) / half_period_ : 1.0;
   position_ = 0;
   fades_ = false;
-  const double pitch = pc_timer_pitch(frequency);
-  if (pitch >= kSampleRate / 2.0) {  // nothing of such a square lies below half the rate
+  const double pitch = sounds_at_all(frequency) ? pc_timer_pitch(frequency) : 0.0;
+  // Nothing of a square above half the rate lies below it.
+  if (pitch == 0.0 || pitch >= kSampleRate / 2.0) {
     stop_wave();
     sound_end_ = 0;
     return;

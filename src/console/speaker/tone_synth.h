@@ -29,7 +29,7 @@ enum class Continuity { follows, fresh };
 class ToneSynth {
  public:
   // Starts a tone; render() then yields exactly duration_cs * kSamplesPerHundredth samples.
-  // The frequency is above 0; below kShortestTone hundredths the tone is a short tick.
+  // Below kShortestTone hundredths the tone is a short tick; 40 Hz or less is silence.
   void start_tone(std::uint16_t duration_cs, int frequency, Continuity continuity);
 
   std::size_t samples_left() const { return left_; }
