@@ -1,0 +1,336 @@
+// The keys of play: what each does, when the solved board is greeted, and whole scripted runs.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "board_fixture.h"
+#include "console/device.h"
+#include "console/headless_device.h"
+#include "console/pc_keys.h"
+#include "puzzle/board.h"
+#include "puzzle/play_loop.h"
+#include "puzzle/puzzle_screen.h"
+
+namespace {
+
+using app::Key;
+using app::KeyKind;
+using console::Tone;
+using puzzle_testing::Layout;
+
+const std::vector<Tone> click{{4, 880}, {4, 660}};
+
+std::vector<Tone> sweep_at_5() {
+  std::vector<Tone> tones{{25, 500}, {25, 370}};
+  for (const int f : {500, 570, 660, 750, 840, 930, 1020, 1110, 1200, 1300, 1400, 1510, 1625, 1740,
+                      1860, 1995, 2135, 2250, 2400, 2550, 2710, 2945, 3180, 3425, 3685, 3965, 4110}) {
+    tones.push_back({5, f});
+  }
+  return tones;
+}
+
+// Two phrases: 440 then 494 Hz, 50 hundredths each; then 660 Hz.
+const std::vector<Tone> tune{{50, 440}, {50, 494}, {20, 660}};
+
+void add_sound_facts(store::FactStore& facts) {
+  facts.add_fact(store::Duration{5});
+  facts.add_fact(store::Factor{5});
+  facts.add_fact(store::Octave{1});
+  facts.add_fact(store::Notes{{10, 440, 10, 494}});
+  facts.add_fact(store::Notes{{4, 660}});
+}
+
+std::vector<Tone> join(std::initializer_list<std::vector<Tone>> parts) {
+  std::vector<Tone> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// The solved board but for tile 12, which stands below its cell: `up` solves it.
+Layout one_move_from_solved() {
+  Layout layout = puzzle_testing::solved_layout;
+  layout[11] = 0;
+  layout[15] = 12;
+  return layout;
+}
+
+Key char_key(char c) { return Key{KeyKind::char_, 0, static_cast<unsigned char>(c)}; }
+
+class HandleKey : public testing::Test {
+ protected:
+  void SetUp() override {
+    add_sound_facts(h.facts);
+    puzzle_testing::open_background(h);
+    puzzle::draw_puzzle_screen(h.ctx);
+  }
+  void lay_out(const Layout& layout) {
+    puzzle_testing::lay_out(h, layout);
+    h.device.clear_tones();
+  }
+  bool press(const Key& key) { return puzzle::handle_key(h.ctx, key, *puzzle::blank_cell(h.facts)); }
+
+  testing_support::Headless h;
+};
+
+TEST_F(HandleKey, KeysWithoutAMoveOnAnUnsolvedBoardDoNothing) {
+  lay_out(puzzle_testing::start_layout);
+  const Key keys[] = {Key{KeyKind::up},  Key{KeyKind::left}, Key{KeyKind::cr}, Key{KeyKind::esc},
+                      Key{KeyKind::tab}, Key{KeyKind::fkey, 1}, Key{KeyKind::otherspec},
+                      Key{KeyKind::ctrlleft}, char_key('q'), char_key('5'), char_key(' ')};
+  for (const Key& key : keys) {
+    const store::FactStore facts_before = h.facts;
+    const console::Frame screen_before = h.console.screen();
+    EXPECT_FALSE(press(key)) << static_cast<int>(key.kind) << " " << key.ch;
+    EXPECT_EQ(h.facts, facts_before);
+    EXPECT_EQ(h.console.screen(), screen_before);
+    EXPECT_TRUE(h.device.tones().empty());
+  }
+}
+
+TEST_F(HandleKey, ArrowsSlideTheirTileWithAClick) {
+  lay_out(puzzle_testing::start_layout);
+  EXPECT_FALSE(press(Key{KeyKind::down}));
+  EXPECT_FALSE(press(Key{KeyKind::right}));
+  Layout expected = puzzle_testing::start_layout;
+  std::swap(expected[15], expected[11]);  // 12 down
+  std::swap(expected[11], expected[10]);  // 11 right
+  EXPECT_EQ(puzzle_testing::layout_of(h.facts), expected);
+  puzzle_testing::expect_layout_on_screen(h.console.screen(), expected);
+  EXPECT_EQ(h.device.tones(), join({click, click}));
+}
+
+TEST_F(HandleKey, LowerAndUpperCaseLettersActAlike) {
+  struct Case {
+    char key;
+    std::vector<double> draws;
+    std::vector<Tone> tones;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {'s', {0.6}, join({click, click}), false},  // down: tile 12 slides down
+      {'S', {0.6}, join({click, click}), false},
+      {'x', {0.14, 0.11, 0.5, 0.5}, join({click, {{4, 500}, {4, 500}}, click}), false},
+      {'X', {0.14, 0.11, 0.5, 0.5}, join({click, {{4, 500}, {4, 500}}, click}), false},
+      {'m', {}, {}, true},
+      {'M', {}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    testing_support::Headless fresh;
+    add_sound_facts(fresh.facts);
+    puzzle_testing::open_background(fresh);
+    puzzle::draw_puzzle_screen(fresh.ctx);
+    puzzle_testing::lay_out(fresh, puzzle_testing::start_layout);
+    fresh.device.clear_tones();
+    fresh.random = common::ScriptedRandom{c.draws};
+
+    EXPECT_EQ(puzzle::handle_key(fresh.ctx, char_key(c.key), 116), c.leaves);
+    EXPECT_EQ(fresh.device.tones(), c.tones);
+    puzzle_testing::expect_board_invariants(fresh.facts);
+  }
+}
+
+TEST_F(HandleKey, MBlanksTheScreenAndLeavesTheBackgroundCurrent) {
+  lay_out(puzzle_testing::start_layout);
+  EXPECT_TRUE(press(char_key('M')));
+  EXPECT_EQ(h.console.query_window().number, puzzle::background_window);
+  for (int row = 0; row < 25; ++row) {
+    EXPECT_EQ(h.console.screen().text(row), std::string(80, ' ')) << "row " << row;
+  }
+  EXPECT_EQ(h.console.screen().at(12, 40).attr, 0x07);
+  EXPECT_TRUE(puzzle::board_exists(h.facts));
+  EXPECT_EQ(h.console.window_count(), 18);
+}
+
+TEST_F(HandleKey, ASolvedBoardIsGreetedAfterEveryKeyButSAndM) {
+  lay_out(puzzle_testing::solved_layout);
+  const std::vector<Tone> greeting = join({sweep_at_5(), tune});
+  struct Case {
+    const char* what;
+    Key key;
+    std::vector<double> draws;
+    std::vector<Tone> tones;
+  };
+  const Case cases[] = {
+      {"Enter", Key{KeyKind::cr}, {}, greeting},
+      {"a letter", char_key('q'), {}, greeting},
+      {"an arrow at the edge", Key{KeyKind::up}, {}, greeting},
+      {"an expert step that moved nothing", char_key('x'), {0.05, 0.2}, greeting},
+      {"S that moved nothing", char_key('S'), {0.0}, {}},
+      {"s that moved nothing", char_key('s'), {0.0}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.device.clear_tones();
+    h.random = common::ScriptedRandom{c.draws};
+    EXPECT_FALSE(press(c.key));
+    EXPECT_EQ(h.device.tones(), c.tones);
+  }
+}
+
+TEST_F(HandleKey, SolvingWithAnArrowPlaysTheSweepThenTheTune) {
+  lay_out(one_move_from_solved());
+  EXPECT_FALSE(press(Key{KeyKind::up}));
+  EXPECT_TRUE(puzzle::is_solved(h.facts));
+  EXPECT_EQ(h.device.tones(), join({click, sweep_at_5(), tune}));
+}
+
+TEST_F(HandleKey, SolvingWithSIsNotGreetedUntilTheNextKey) {
+  lay_out(one_move_from_solved());
+  h.random = common::ScriptedRandom{{0.0}};  // up
+  EXPECT_FALSE(press(char_key('S')));
+  EXPECT_TRUE(puzzle::is_solved(h.facts));
+  EXPECT_EQ(h.device.tones(), join({click, click}));
+  h.device.clear_tones();
+  EXPECT_FALSE(press(Key{KeyKind::cr}));
+  EXPECT_EQ(h.device.tones(), join({sweep_at_5(), tune}));
+}
+
+TEST_F(HandleKey, WithoutTuneFactsOnlyTheSweepGreets) {
+  h.facts.remove_all_facts(store::FactKind::notes);
+  lay_out(puzzle_testing::solved_layout);
+  EXPECT_FALSE(press(Key{KeyKind::cr}));
+  EXPECT_EQ(h.device.tones(), sweep_at_5());
+}
+
+// A keyboard on which each key press arrives only once some number of tones has sounded, so
+// that a script can press keys during the tune or after it. Reading a key that has not arrived
+// yet waits for it.
+class TimedKeyboard final : public console::Device {
+ public:
+  struct Press {
+    std::string_view chars;
+    std::size_t after_tones;
+  };
+  explicit TimedKeyboard(std::vector<Press> presses) {
+    for (const Press& press : presses) {
+      for (const char c : press.chars) keys_.push_back({static_cast<unsigned char>(c), press.after_tones});
+    }
+  }
+
+  void present(const console::Frame& frame) override { frame_ = frame; }
+  int read_key_char() override {
+    if (next_ >= keys_.size()) throw console::ScriptExhausted();
+    cursor_hidden_at_every_wait &= !frame_.cursor_visible;
+    return keys_[next_++].code;
+  }
+  bool key_waiting() override { return next_ < keys_.size() && keys_[next_].after_tones <= tones.size(); }
+  void play_tone(std::uint16_t duration, int frequency) override { tones.push_back({duration, frequency}); }
+
+  std::size_t keys_left() const { return keys_.size() - next_; }
+  std::vector<Tone> tones;
+  bool cursor_hidden_at_every_wait = true;
+
+ private:
+  struct Timed {
+    int code;
+    std::size_t after_tones;
+  };
+  std::vector<Timed> keys_;
+  std::size_t next_ = 0;
+  console::Frame frame_{};
+};
+
+// One program's worth of parts over the timed keyboard, at the main menu with a board laid out.
+struct TimedRun {
+  explicit TimedRun(std::vector<TimedKeyboard::Press> presses) : keyboard(std::move(presses)) {
+    add_sound_facts(facts);
+    console.open_window(32, 0x07, 0, "", 0, 0, 25, 80);
+  }
+  void lay_out(const Layout& layout) {
+    for (int i = 0; i < 16; ++i) {
+      const int tile = layout[static_cast<std::size_t>(i)];
+      const auto at = *puzzle::cell_position(puzzle_testing::cell_at(i));
+      if (tile == 0) {
+        facts.add_fact(store::Blank{static_cast<std::int16_t>(at.cell)});
+        continue;
+      }
+      console.open_window(100 + tile, 0x70, 0x07, "", at.row, at.col, 3, 5);
+      console.put_text(puzzle_testing::label_of(tile));
+      facts.add_fact(store::Db{static_cast<std::int16_t>(at.cell), puzzle_testing::label_of(tile),
+                               static_cast<std::int16_t>(100 + tile)});
+    }
+    console.select_window(32);
+    console.clear_window();
+  }
+
+  TimedKeyboard keyboard;
+  console::Console console{keyboard};
+  store::FactStore facts;
+  common::ScriptedRandom random{{0.0}};
+  common::Context ctx{console, facts, random};
+};
+
+const std::string up{console::pc_keys::up};
+const std::string down{console::pc_keys::down};
+
+TEST(PlayPuzzle, FirstEntryDealsThenMLeavesWithTheBoardKept) {
+  TimedRun run{{{"M", 0}}};
+  puzzle::play_puzzle(run.ctx);
+  EXPECT_EQ(run.keyboard.tones, join({click, click, click, click, click, click, click, click, click,
+                                      click, click, click, click, click, click}));
+  EXPECT_EQ(puzzle_testing::layout_of(run.facts), puzzle_testing::start_layout);
+  EXPECT_EQ(run.console.query_window().number, puzzle::background_window);
+  EXPECT_EQ(run.console.screen().text(12), std::string(80, ' '));
+  EXPECT_TRUE(run.keyboard.cursor_hidden_at_every_wait);
+}
+
+TEST(PlayPuzzle, SolvingHearsTheSweepThenTheWholeTuneThenWaits) {
+  TimedRun run{{{up, 0}, {"\r", 100}, {"M", 200}}};
+  run.lay_out(one_move_from_solved());
+  puzzle::play_puzzle(run.ctx);
+  const auto greeting = join({sweep_at_5(), tune});
+  EXPECT_EQ(run.keyboard.tones, join({click, greeting, greeting}));
+  EXPECT_TRUE(puzzle::is_solved(run.facts));
+}
+
+TEST(PlayPuzzle, AKeyDuringTheTuneIsTakenWholeAndEndsIt) {
+  // The arrow arrives during the first phrase: that phrase ends, the second does not play, and
+  // the arrow, used up by the tune, moves nothing.
+  const std::size_t during_first_phrase = click.size() + sweep_at_5().size() + 1;
+  TimedRun run{{{up, 0}, {down, during_first_phrase}, {"M", 1000}}};
+  run.lay_out(one_move_from_solved());
+  puzzle::play_puzzle(run.ctx);
+  EXPECT_EQ(run.keyboard.tones, join({click, sweep_at_5(), {tune[0], tune[1]}}));
+  EXPECT_TRUE(puzzle::is_solved(run.facts));
+  EXPECT_EQ(run.keyboard.keys_left(), 0u);
+}
+
+TEST(PlayPuzzle, ASolvedBoardLeftWithMIsShownSolvedAndSilentNextTime) {
+  TimedRun run{{{up, 0}, {"M", 100}, {"M", 100}}};
+  run.lay_out(one_move_from_solved());
+  puzzle::play_puzzle(run.ctx);
+  run.keyboard.tones.clear();
+  puzzle::play_puzzle(run.ctx);
+  EXPECT_TRUE(run.keyboard.tones.empty());
+  EXPECT_TRUE(puzzle::is_solved(run.facts));
+}
+
+TEST(PlayPuzzle, ManyEntriesKeepTheBoardAndBoundTheWindows) {
+  // Round and round the bottom-right corner: one move per entry, each one legal.
+  using namespace console::pc_keys;
+  const std::string_view cycle[] = {down, right, up, left};
+  std::vector<TimedKeyboard::Press> presses{{"M", 0}};
+  for (int entry = 2; entry <= 50; ++entry) {
+    presses.push_back({cycle[(entry - 2) % 4], 0});
+    presses.push_back({entry % 3 == 0 ? "m" : "M", 0});
+  }
+  TimedRun run{presses};
+  puzzle::play_puzzle(run.ctx);
+  const int windows = run.console.window_count();
+  for (int entry = 2; entry <= 50; ++entry) {
+    SCOPED_TRACE(entry);
+    const Layout before = puzzle_testing::layout_of(run.facts);
+    puzzle::play_puzzle(run.ctx);
+    ASSERT_EQ(run.console.window_count(), windows);
+    puzzle_testing::expect_board_invariants(run.facts);
+    EXPECT_NE(puzzle_testing::layout_of(run.facts), before);
+  }
+  // Back once more: every tile where the facts say.
+  puzzle::draw_puzzle_screen(run.ctx);
+  puzzle::show_board(run.ctx);
+  puzzle_testing::expect_layout_on_screen(run.console.screen(), puzzle_testing::layout_of(run.facts));
+}
+
+}  // namespace
