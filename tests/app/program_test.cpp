@@ -14,6 +14,7 @@
 #include "app/temp_dir.h"
 #include "common/random.h"
 #include "console/pc_keys.h"
+#include "support/headless.h"
 
 namespace {
 
@@ -214,5 +215,31 @@ TEST_F(WholeProgram, FailedSaveIsReportedAfterTheRestoreAndLeavesTheScreen) {
   EXPECT_EQ(screen().text(24, 12, static_cast<int>(notice.size())), notice)
       << "the screen is not cleared on a failed save";
 }
+
+struct NotAChoiceCase {
+  int choice;
+};
+
+void PrintTo(const NotAChoiceCase& c, std::ostream* os) { *os << "choice " << c.choice; }
+
+class NotAChoice : public ::testing::TestWithParam<NotAChoiceCase> {};
+
+// Esc gives 0; nothing outside 1..6 may draw, read a key or touch the settings.
+TEST_P(NotAChoice, RunsNothing) {
+  testing_support::Headless h("x");
+  TempDir dir;
+  app::Shell shell(h.ctx, dir.path() / "tiles.sys");
+  shell.show_title_screen();
+  const console::Frame before = h.console.screen();
+
+  EXPECT_FALSE(shell.run_menu_choice(GetParam().choice));
+  EXPECT_EQ(h.console.screen().cells, before.cells);
+  EXPECT_EQ(h.device.keys_left(), 1u);
+  EXPECT_EQ(dir.read("tiles.sys"), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotAChoice,
+                         ::testing::Values(NotAChoiceCase{0}, NotAChoiceCase{7},
+                                           NotAChoiceCase{-1}));
 
 }  // namespace
