@@ -1,0 +1,106 @@
+// Starts the program in the page, tells the user when it has ended, and offers to start it
+// again. window.kavrin lets tests and curious users read the screen.
+(function () {
+  'use strict';
+
+  var canvas = document.getElementById('screen');
+  var message = document.getElementById('message');
+  var report = document.getElementById('report');
+  var actions = document.getElementById('actions');
+  var again = document.getElementById('again');
+  var forget = document.getElementById('forget');
+
+  var instance = null;   // the running program's module
+  var ended = false;
+  var errors = [];
+
+  var kavrin = {
+    state: 'loading',      // loading, running, ended, stopped
+    report: '',            // what the program said on its error output
+    frames: 0,
+    frameWatchers: [],     // called with {atMs, keyAtMs} after every frame drawn
+    screenText: function (row, col, length) { return device() ? device().screen.text(row, col, length) : ''; },
+    cellByte: function (row, col) { return device() ? device().screen.byteAt(row, col) : -1; },
+    cellAttr: function (row, col) { return device() ? device().screen.attrAt(row, col) : -1; },
+    cursor: function () { return device() ? device().screen.cursor() : null; },
+    tones: function () { return device() ? device().speaker.log() : []; },
+    pitch: function (frequency) { return device() ? device().speaker.pitch(frequency) : 0; },
+    restart: function (options) { start(options || {}); },
+  };
+  window.kavrin = kavrin;
+
+  function device() { return instance && instance.kavrinDevice; }
+
+  function say(text) { message.textContent = text; }
+
+  function showEnd(text, withReport, offerForget) {
+    say(text);
+    report.textContent = kavrin.report;
+    report.hidden = !withReport || !kavrin.report;
+    forget.hidden = !offerForget;
+    actions.hidden = false;
+    again.focus();
+  }
+
+  // status: the program's exit status; text: its report; storageError: why the settings
+  // were not stored (empty when they were).
+  function finish(status, text, storageError) {
+    if (ended) return;
+    ended = true;
+    if (device()) device().close();
+    kavrin.report = (text || errors.join('\n')).replace(/\n$/, '');
+    if (status !== 0) {
+      kavrin.state = 'stopped';
+      var stored = /^tiles\.sys:\d+:\d+: error:/m.test(kavrin.report);
+      showEnd('The program has stopped.', true, stored);
+    } else if (storageError) {
+      kavrin.state = 'ended';
+      kavrin.report = 'tiles.sys: error: the browser did not store it: ' + storageError;
+      showEnd('The program has ended, but its settings were not kept.', true, false);
+    } else {
+      kavrin.state = 'ended';
+      showEnd('The program has ended.', false, false);
+    }
+  }
+
+  function start(options) {
+    if (instance && !ended) return;
+    if (device()) device().close();
+    instance = null;
+    ended = false;
+    errors = [];
+    kavrin.state = 'loading';
+    kavrin.report = '';
+    kavrin.frames = 0;
+    report.hidden = true;
+    actions.hidden = true;
+    say('Loading…');
+    instance = {
+      kavrinCanvas: canvas,
+      kavrinForget: Boolean(options.forgetSettings),
+      kavrinOnFrame: function (keyAtMs) {
+        kavrin.frames += 1;
+        var info = { atMs: performance.now(), keyAtMs: keyAtMs };
+        kavrin.frameWatchers.forEach(function (watch) { watch(info); });
+      },
+      kavrinEnded: finish,
+      onRuntimeInitialized: function () {
+        kavrin.state = 'running';
+        say('Sound starts with the first key you press.');
+      },
+      onExit: function (status) { finish(status, '', ''); },
+      onAbort: function (what) {
+        errors.push('kavrin: the program failed: ' + what);
+        finish(1, '', '');
+      },
+      print: function (line) { console.log(line); },
+      printErr: function (line) { errors.push(line); console.warn(line); },
+    };
+    // The module is this very object, so the device is reachable while main() runs.
+    createKavrin(instance);
+  }
+
+  again.addEventListener('click', function () { start({}); });
+  forget.addEventListener('click', function () { start({ forgetSettings: true }); });
+  start({});
+})();

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Makes sure what the browser build needs is here: as root with apt it installs what is
+# missing (Debian's emscripten; for the tests also chromium and npm's playwright-core),
+# otherwise it names what is missing and exits with status 2, so the caller can skip.
+#   ensure-web-deps.sh build|test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=(emscripten)
+if [[ "${1:-build}" == test ]]; then
+  need+=(chromium nodejs npm)
+fi
+
+missing=()
+for pkg in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+# npm may come with a Node that is not Debian's.
+if [[ " ${missing[*]} " == *" npm "* ]] && command -v npm >/dev/null; then
+  missing=("${missing[@]/npm}")
+fi
+if [[ " ${missing[*]} " == *" nodejs "* ]] && command -v node >/dev/null; then
+  missing=("${missing[@]/nodejs}")
+fi
+read -r -a missing <<<"${missing[*]}"
+
+root=no
+[[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null && root=yes
+
+if [[ ${#missing[@]} -gt 0 ]]; then
+  if [[ $root == no ]]; then
+    echo "The browser build needs these Debian packages: ${missing[*]}" >&2
+    echo "Install them with:  sudo apt-get install ${missing[*]}" >&2
+    exit 2
+  fi
+  echo "Installing ${missing[*]} ..."
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [[ "${1:-build}" == test && ! -d node_modules/playwright-core ]]; then
+  if ! npm ci --no-audit --no-fund --loglevel=error >/dev/null; then
+    echo "The browser tests need npm's playwright-core: run  npm ci  in web/" >&2
+    exit 2
+  fi
+fi
+exit 0

@@ -1,0 +1,59 @@
+// The program in a web page: the same game over the browser device, its files in the
+// browser's storage. The page (web/page) starts it and is told how it ended.
+#include <emscripten.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/program.h"
+#include "browser_storage.h"
+#include "common/random.h"
+#include "console/browser/browser_device.h"
+
+namespace {
+
+// The program's directory, and the tune that comes with the page.
+constexpr const char* program_dir = "/kavrin";
+constexpr const char* shipped_tune_url = "data/tiletune.dmz";
+
+EM_JS(int, kavrin_page_wants_fresh_settings, (), { return Module.kavrinForget ? 1 : 0; });
+
+EM_JS(void, kavrin_page_ended, (int status, const char* report, const char* storage_error), {
+  if (Module.kavrinEnded) Module.kavrinEnded(status, UTF8ToString(report), UTF8ToString(storage_error));
+});
+
+class PageFrontend final : public app::Frontend {
+ public:
+  console::Device* open(std::string& /*error*/) override {
+    device_ = std::make_unique<console::BrowserDevice>();
+    return device_.get();
+  }
+  void restore() override {
+    if (device_) device_->close();
+  }
+
+ private:
+  std::unique_ptr<console::BrowserDevice> device_;
+};
+
+}  // namespace
+
+int main() {
+  web::BrowserStorage storage(program_dir);
+  storage.open();
+  if (kavrin_page_wants_fresh_settings() != 0) storage.forget(std::string(app::settings_file_name));
+  storage.lend(shipped_tune_url, std::string(app::tune_file_name));
+
+  PageFrontend frontend;
+  app::Program program(storage.dir(), std::make_unique<common::TimeMixedRandom>());
+  std::ostringstream report;
+  const int status = app::run_program(frontend, program, report);
+  std::cerr << report.str();
+
+  // Stored only after a clean quit: a program that stopped on an error has changed nothing.
+  const std::string storage_error = status == 0 ? storage.flush() : std::string{};
+  kavrin_page_ended(status, report.str().c_str(), storage_error.c_str());
+  return status;
+}

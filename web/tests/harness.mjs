@@ -1,0 +1,98 @@
+// What the page tests share: a static server on 127.0.0.1, headless Chromium through
+// playwright-core, and a small runner that prints "N passed, N failed".
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const MIME = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
+  '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+};
+
+// Serves the folders under their URL prefixes ({'/': site, '/probe/': probe}) on a free port.
+export async function serve(folders) {
+  const prefixes = Object.keys(folders).sort((a, b) => b.length - a.length);
+  const server = http.createServer((request, response) => {
+    const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const prefix = prefixes.find((p) => url.startsWith(p));
+    const root = path.resolve(folders[prefix]);
+    let file = path.resolve(root, '.' + url.slice(prefix.length - 1));
+    if (!file.startsWith(root)) file = '';
+    if (file && fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
+    if (!file || !fs.existsSync(file)) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'content-type': MIME[path.extname(file)] || 'application/octet-stream',
+                              'cache-control': 'no-store' });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() };
+}
+
+export function findChromium() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // try the next name
+    }
+  }
+  return null;
+}
+
+// Playwright gives every launch a fresh temporary user-data-dir and adds --no-sandbox.
+export async function launchBrowser() {
+  const executablePath = findChromium();
+  if (!executablePath) throw new Error('no chromium on PATH');
+  return chromium.launch({
+    executablePath,
+    headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+}
+
+export function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+export function assertEqual(actual, expected, message) {
+  const a = JSON.stringify(actual), e = JSON.stringify(expected);
+  if (a !== e) throw new Error(`${message}: expected ${e}, got ${a}`);
+}
+
+// Waits until fn() in the page returns something truthy; fails with the message after it.
+export async function waitInPage(page, fn, arg, message, timeout = 10000) {
+  try {
+    return await (await page.waitForFunction(fn, arg, { timeout, polling: 20 })).jsonValue();
+  } catch (e) {
+    throw new Error(`${message} (${e.message.split('\n')[0]})`);
+  }
+}
+
+// Runs the cases in order, each with a fresh context; prints one line per case and the total.
+export async function runCases(groups, context) {
+  let passed = 0, failed = 0;
+  for (const group of groups) {
+    for (const [name, fn] of group.cases) {
+      const browserContext = await context.browser.newContext({ viewport: { width: 1024, height: 800 } });
+      const started = Date.now();
+      try {
+        await fn({ ...context, browserContext });
+        passed += 1;
+        console.log(`ok    ${group.name}: ${name} (${Date.now() - started} ms)`);
+      } catch (e) {
+        failed += 1;
+        console.log(`FAIL  ${group.name}: ${name}\n      ${String(e.message || e).split('\n').join('\n      ')}`);
+      } finally {
+        await browserContext.close();
+      }
+    }
+  }
+  return { passed, failed };
+}

@@ -1,0 +1,67 @@
+// A fixture for the browser device alone: it shows the key characters it reads and, on a
+// few keys, a test pattern, the cursor or a row of tones, so the page tests can check the
+// device without the game's state getting in the way.
+#include <emscripten.h>
+
+#include <deque>
+#include <string>
+
+#include "console/browser/browser_device.h"
+#include "console/frame.h"
+
+namespace {
+
+using console::Frame;
+
+void write(Frame& frame, int row, int col, const std::string& text, std::uint8_t attr) {
+  for (std::size_t i = 0; i < text.size() && col + static_cast<int>(i) < console::screen_cols; ++i) {
+    frame.at(row, col + static_cast<int>(i)) = {static_cast<std::uint8_t>(text[i]), attr};
+  }
+}
+
+// Rows 2-17: every attribute, as a blank cell (its background) and a full block (its
+// foreground) side by side. Row 19: the line characters 0xB0-0xDF.
+void draw_pattern(Frame& frame) {
+  for (int attr = 0; attr < 256; ++attr) {
+    const int row = 2 + attr / 16, col = (attr % 16) * 4;
+    const auto a = static_cast<std::uint8_t>(attr);
+    frame.at(row, col) = {' ', a};
+    frame.at(row, col + 1) = {0xDB, a};
+  }
+  for (int b = 0xB0; b <= 0xDF; ++b) frame.at(19, b - 0xB0) = {static_cast<std::uint8_t>(b), 0x07};
+}
+
+void show_keys(Frame& frame, const std::deque<int>& keys) {
+  std::string line = "keys:";
+  for (int k : keys) line += " " + std::to_string(k);
+  write(frame, 0, 0, std::string(console::screen_cols, ' '), 0x07);
+  write(frame, 0, 0, line, 0x07);
+}
+
+void play_tones(console::BrowserDevice& device) {
+  device.play_tone(10, 440);
+  device.play_tone(10, 660);
+  device.play_tone(10, 880);
+  device.play_tone(3, 1000);  // a tick
+}
+
+}  // namespace
+
+int main() {
+  console::BrowserDevice device;
+  Frame frame;
+  std::deque<int> keys;
+  device.present(frame);
+  for (;;) {
+    const int key = device.read_key_char();
+    keys.push_back(key);
+    if (keys.size() > 12) keys.pop_front();
+    const bool command = keys.size() < 2 || keys[keys.size() - 2] != 0;
+    if (command && key == 'p') draw_pattern(frame);
+    if (command && key == 'c') frame = Frame{}, frame.cursor_visible = true,
+                               frame.cursor_row = 20, frame.cursor_col = 10;
+    show_keys(frame, keys);
+    device.present(frame);
+    if (command && key == 't') play_tones(device);
+  }
+}

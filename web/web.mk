@@ -1,0 +1,32 @@
+# The browser build (included by the top-level Makefile):
+#   make web        build build-web/site/ (index.html, kavrin.js, kavrin.wasm, data/)
+#   make play-web   serve it on 127.0.0.1 and print the address
+#   make test-web   the end-to-end tests in headless Chromium
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
+# Debian's emscripten finds its JavaScript helpers only through NODE_PATH.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+# The shared code uses a few C++20 range algorithms that this library lacks.
+WEB_CXX_FLAGS = -fexceptions -include $(CURDIR)/web/compat/ranges_algorithms.h
+WEB_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DKAVRIN_TESTS=OFF "-DCMAKE_CXX_FLAGS=$(WEB_CXX_FLAGS)"
+ifdef CI
+WEB_CMAKE_FLAGS += -DKAVRIN_WERROR=ON
+endif
+
+.PHONY: web play-web test-web
+
+web:
+	@web/scripts/ensure-web-deps.sh build
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $(WEB_CMAKE_FLAGS) >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target kavrin_web
+
+play-web: web
+	@echo "Kavrin is at http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C here stops the server)"
+	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/site $(WEB_PORT) >/dev/null
+
+test-web:
+	@status=0; web/scripts/ensure-web-deps.sh test || status=$$?; \
+	if [ $$status -eq 2 ]; then echo "test-web: skipped, see above for what to install"; exit 0; fi; \
+	[ $$status -eq 0 ] || exit $$status
+	@$(MAKE) --no-print-directory web
+	@node web/tests/run.mjs $(WEB_BUILD)/site
