@@ -31,7 +31,8 @@ struct Frame {
   // The characters of cells [col, col + length) of a row, as CP437 bytes.
   std::string text(int row, int col = 0, int length = screen_cols) const {
     std::string out;
-    for (int c = col; c < col + length && c < screen_cols; ++c) out += static_cast<char>(at(row, c).ch);
+    for (int c = col; c < col + length && c < screen_cols; ++c)
+      out += static_cast<char>(at(row, c).ch);
     return out;
   }
   friend bool operator==(const Frame&, const Frame&) = default;

@@ -43,10 +43,10 @@ int stepped(int value, Step step) {
 
 Step plain_step(int ch) {
   switch (ch) {
-    case 5: return Step::up;      // Ctrl+E
-    case 24: return Step::down;   // Ctrl+X
-    case 19: return Step::left;   // Ctrl+S
-    case 4: return Step::right;   // Ctrl+D
+    case 5: return Step::up;     // Ctrl+E
+    case 24: return Step::down;  // Ctrl+X
+    case 19: return Step::left;  // Ctrl+S
+    case 4: return Step::right;  // Ctrl+D
     default: return Step::none;
   }
 }

@@ -12,6 +12,12 @@ inline constexpr std::string_view enter = "\r"sv;
 inline constexpr std::string_view esc = "\x1b"sv;
 inline constexpr std::string_view tab = "\t"sv;
 inline constexpr std::string_view backspace = "\x08"sv;
+// The palette's diamond of control keys, and the end-of-input key of read_line.
+inline constexpr std::string_view ctrl_e = "\x05"sv;
+inline constexpr std::string_view ctrl_x = "\x18"sv;
+inline constexpr std::string_view ctrl_s = "\x13"sv;
+inline constexpr std::string_view ctrl_d = "\x04"sv;
+inline constexpr std::string_view ctrl_z = "\x1a"sv;
 inline constexpr std::string_view up = "\0\x48"sv;
 inline constexpr std::string_view down = "\0\x50"sv;
 inline constexpr std::string_view left = "\0\x4b"sv;

@@ -60,8 +60,9 @@ void WindowStack::pop_front() {
   windows_.pop_back();
   recomposite(freed);
   if (empty() || raise_serial(opener)) return;
-  auto newest = std::max_element(windows_.begin(), windows_.end(),
-                                 [](const Window& a, const Window& b) { return a.serial < b.serial; });
+  auto newest =
+      std::max_element(windows_.begin(), windows_.end(),
+                       [](const Window& a, const Window& b) { return a.serial < b.serial; });
   raise_index(static_cast<std::size_t>(newest - windows_.begin()));
 }
 

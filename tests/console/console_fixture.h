@@ -1,10 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "console/frame.h"
@@ -23,7 +24,8 @@ struct ConsoleTest : ::testing::Test {
   std::uint8_t attr(int row, int col) const { return screen().at(row, col).attr; }
 
   // Every cell of the rectangle holds this attribute.
-  ::testing::AssertionResult all_attr(int row, int col, int height, int width, std::uint8_t a) const {
+  ::testing::AssertionResult all_attr(int row, int col, int height, int width,
+                                      std::uint8_t a) const {
     for (int r = row; r < row + height; ++r)
       for (int c = col; c < col + width; ++c)
         if (attr(r, c) != a)

@@ -9,7 +9,6 @@ namespace {
 
 namespace k = console::pc_keys;
 
-const std::string ctrl_e = "\x05", ctrl_x = "\x18", ctrl_s = "\x13", ctrl_d = "\x04";
 const std::string alt_r = std::string("\0\x13", 2);  // scan code 19, the code of Ctrl+S
 const std::string alt_o = std::string("\0\x18", 2);  // scan code 24, the code of Ctrl+X
 
@@ -43,6 +42,8 @@ struct PickCase {
   int result;
 };
 
+void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
+
 class PickKeys : public Palette, public ::testing::WithParamInterface<PickCase> {};
 
 TEST_P(PickKeys, SetTheInteriorColour) {
@@ -64,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"up_lowers_foreground", 0x17, keys({k::up, "\r"}), 0x16},
         PickCase{"right_raises_background", 0x17, keys({k::right, "\r"}), 0x27},
         PickCase{"left_lowers_background", 0x17, keys({k::left, "\r"}), 0x07},
-        PickCase{"control_keys", 0x33, keys({ctrl_e, ctrl_e, ctrl_d, ctrl_x, ctrl_s, ctrl_s, "\r"}),
+        PickCase{"control_keys", 0x33,
+                 keys({k::ctrl_e, k::ctrl_e, k::ctrl_d, k::ctrl_x, k::ctrl_s, k::ctrl_s, "\r"}),
                  0x22},
         PickCase{"up_at_0", 0x40, keys({k::up, "\r"}), 0x40},
         PickCase{"down_at_15", 0x4F, keys({k::down, "\r"}), 0x4F},
@@ -75,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"esc_restores", 0x17, keys({k::down, k::right, "\x1b"}), 0x17},
         PickCase{"other_keys_ignored", 0x17, keys({"a", k::f1, k::home, " ", "\t", "\r"}), 0x17},
         PickCase{"extended_taken_whole", 0x17, keys({alt_r, alt_o, "\r"}), 0x17},
-        // Stored settings may hold any 16-bit value: it is kept until a key moves it, and Esc
-        // brings back the exact value.
+        // Stored settings may hold any 16-bit value: it is kept until a key moves it,
+        // and Esc brings back the exact value.
         PickCase{"wide_value_kept", 0x1F7, "\r", 0x1F7},
         PickCase{"wide_value_moved", 0x1F7, keys({k::up, "\r"}), 0x76},
         PickCase{"wide_value_at_limit", 0x1F7, keys({k::right, "\r"}), 0x1F7},
@@ -137,8 +139,8 @@ TEST_F(Palette, DrawsTheGridTheBoxAndTheTitle) {
   EXPECT_EQ(attr(4, 30), 0x1E);  // the target, beside it
   // Every value in its own cell and attribute; blank rows above and below the grid.
   for (int v = 0; v < 128; ++v) {
-    const bool under_box = cell_row(v) >= 19 && cell_row(v) <= 21 && cell_col(v) + 2 >= 4 &&
-                           cell_col(v) <= 8;
+    const bool under_box =
+        cell_row(v) >= 19 && cell_row(v) <= 21 && cell_col(v) + 2 >= 4 && cell_col(v) <= 8;
     if (under_box) continue;
     EXPECT_EQ(text(cell_row(v), cell_col(v), 3), " x ") << v;
     EXPECT_TRUE(all_attr(cell_row(v), cell_col(v), 1, 3, static_cast<std::uint8_t>(v))) << v;
@@ -160,6 +162,8 @@ struct TitleCase {
   int start;  // column of the title in the top border
   std::string title;
 };
+
+void PrintTo(const TitleCase& t, std::ostream* os) { *os << t.value; }
 
 class PaletteTitle : public Palette, public ::testing::WithParamInterface<TitleCase> {};
 

@@ -72,6 +72,10 @@ struct ToneCase {
   std::vector<console::Tone> played;
 };
 
+void PrintTo(const ToneCase& t, std::ostream* os) {
+  *os << "duration " << t.duration << ", frequency " << t.frequency;
+}
+
 class Tones : public ConsoleTest, public ::testing::WithParamInterface<ToneCase> {};
 
 TEST_P(Tones, LowFrequenciesAreSilentAndDurationsReadUnsigned) {
@@ -79,12 +83,13 @@ TEST_P(Tones, LowFrequenciesAreSilentAndDurationsReadUnsigned) {
   EXPECT_EQ(device.tones(), GetParam().played);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Presenting, Tones,
-    ::testing::Values(ToneCase{10, 440, {{10, 440}}}, ToneCase{3, 41, {{3, 41}}},
-                      ToneCase{10, 40, {}}, ToneCase{10, 0, {}}, ToneCase{10, -1000, {}},
-                      ToneCase{-1, 1000, {{65535, 1000}}}, ToneCase{70000, 1000, {{4464, 1000}}},
-                      ToneCase{0, 1000, {{0, 1000}}}));
+INSTANTIATE_TEST_SUITE_P(Presenting, Tones,
+                         ::testing::Values(ToneCase{10, 440, {{10, 440}}},
+                                           ToneCase{3, 41, {{3, 41}}}, ToneCase{10, 40, {}},
+                                           ToneCase{10, 0, {}}, ToneCase{10, -1000, {}},
+                                           ToneCase{-1, 1000, {{65535, 1000}}},
+                                           ToneCase{70000, 1000, {{4464, 1000}}},
+                                           ToneCase{0, 1000, {{0, 1000}}}));
 
 TEST_F(Presenting, ATonePresentsFirstAndTimeAdvancesByIt) {
   ASSERT_TRUE(con.open_window(5, 0x1E, 0, "", 3, 4, 2, 10));

@@ -26,6 +26,8 @@ struct LineCase {
   std::optional<std::string> result;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadLineKeys : public ReadLine, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(ReadLineKeys, GiveTheEditedLine) {
@@ -33,8 +35,6 @@ TEST_P(ReadLineKeys, GiveTheEditedLine) {
   EXPECT_EQ(con.read_line(), GetParam().result);
   EXPECT_EQ(device.keys_left(), 0u);
 }
-
-const std::string ctrl_z = "\x1a";
 
 INSTANTIATE_TEST_SUITE_P(
     ReadLine, ReadLineKeys,
@@ -55,12 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"control_characters", keys({"\x01", "a", k::tab, "\x7f", "\x05", "b\r"}), "ab"},
         LineCase{"cp437_letters", "\x81\x94\r", "\x81\x94"},
         LineCase{"esc", "abc\x1b", std::nullopt}, LineCase{"esc_on_empty", "\x1b", std::nullopt},
-        LineCase{"ctrl_z_on_empty", ctrl_z, std::nullopt},
-        LineCase{"ctrl_z_after_erasing", keys({"a", k::backspace, ctrl_z}), std::nullopt},
-        LineCase{"ctrl_z_with_text", keys({"a", ctrl_z, "b\r"}), "ab"},
+        LineCase{"ctrl_z_on_empty", keys({k::ctrl_z}), std::nullopt},
+        LineCase{"ctrl_z_after_erasing", keys({"a", k::backspace, k::ctrl_z}), std::nullopt},
+        LineCase{"ctrl_z_with_text", keys({"a", k::ctrl_z, "b\r"}), "ab"},
         LineCase{"at_most_127", std::string(130, 'x') + "\r", std::string(127, 'x')},
-        LineCase{"full_line_still_edits",
-                 keys({std::string(127, 'x'), k::backspace, "y", "z\r"}),
+        LineCase{"full_line_still_edits", keys({std::string(127, 'x'), k::backspace, "y", "z\r"}),
                  std::string(126, 'x') + "y"}),
     [](const auto& test) { return std::string(test.param.name); });
 

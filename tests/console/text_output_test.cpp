@@ -28,6 +28,8 @@ struct TabCase {
   std::string shown;
 };
 
+void PrintTo(const TabCase& t, std::ostream* os) { *os << ::testing::PrintToString(t.text); }
+
 class Tabs : public TextOutput, public ::testing::WithParamInterface<TabCase> {};
 
 // Tabs blank the cells they pass over, so old text does not show through.
@@ -38,18 +40,18 @@ TEST_P(Tabs, GoToTheNextMultipleOfEight) {
   EXPECT_EQ(row(0), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(TextOutput, Tabs,
-                         ::testing::Values(TabCase{"\tx", "        x#"},
-                                           TabCase{"abc\tx", "abc     x#"},
-                                           TabCase{"1234567\tx", "1234567 x#"},
-                                           TabCase{"12345678\tx", "12345678  "},
-                                           TabCase{"\t\tx", "          "},
-                                           TabCase{"a\t", "a       ##"}));
+INSTANTIATE_TEST_SUITE_P(
+    TextOutput, Tabs,
+    ::testing::Values(TabCase{"\tx", "        x#"}, TabCase{"abc\tx", "abc     x#"},
+                      TabCase{"1234567\tx", "1234567 x#"}, TabCase{"12345678\tx", "12345678  "},
+                      TabCase{"\t\tx", "          "}, TabCase{"a\t", "a       ##"}));
 
 struct NumberCase {
   int value;
   std::string shown;
 };
+
+void PrintTo(const NumberCase& n, std::ostream* os) { *os << n.value; }
 
 class Numbers : public TextOutput, public ::testing::WithParamInterface<NumberCase> {};
 
@@ -61,7 +63,8 @@ TEST_P(Numbers, DecimalWithMinusBeforeNegatives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TextOutput, Numbers,
-                         ::testing::Values(NumberCase{0, "=0|       "}, NumberCase{-7, "=-7|      "},
+                         ::testing::Values(NumberCase{0, "=0|       "},
+                                           NumberCase{-7, "=-7|      "},
                                            NumberCase{32767, "=32767|   "},
                                            NumberCase{-32768, "=-32768|  "},
                                            NumberCase{1234567890, "=123456789"}));
@@ -111,6 +114,10 @@ struct FieldCase {
   std::string text;
   std::string shown;
 };
+
+void PrintTo(const FieldCase& f, std::ostream* os) {
+  *os << "col " << f.col << ", length " << f.length << ", \"" << f.text << '"';
+}
 
 class WriteField : public TextOutput, public ::testing::WithParamInterface<FieldCase> {};
 

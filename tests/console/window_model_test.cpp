@@ -36,6 +36,10 @@ struct TitleCase {
   std::string shown;  // what of it shows
 };
 
+void PrintTo(const TitleCase& t, std::ostream* os) {
+  *os << "width " << t.width << ", \"" << t.title << '"';
+}
+
 class Titles : public ConsoleTest, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(Titles, CentredAndCutToTheBorder) {
@@ -50,12 +54,13 @@ TEST_P(Titles, CentredAndCutToTheBorder) {
   EXPECT_EQ(con.query_window().title, t.title);  // reported whole, as given
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WindowModel, Titles,
-    ::testing::Values(TitleCase{20, "Menu", 8, "Menu"}, TitleCase{20, "Odd", 8, "Odd"},
-                      TitleCase{10, "12345678", 1, "12345678"},
-                      TitleCase{10, "123456789AB", 1, "12345678"},
-                      TitleCase{3, "xyz", 1, "x"}, TitleCase{21, " Title ", 7, " Title "}));
+INSTANTIATE_TEST_SUITE_P(WindowModel, Titles,
+                         ::testing::Values(TitleCase{20, "Menu", 8, "Menu"},
+                                           TitleCase{20, "Odd", 8, "Odd"},
+                                           TitleCase{10, "12345678", 1, "12345678"},
+                                           TitleCase{10, "123456789AB", 1, "12345678"},
+                                           TitleCase{3, "xyz", 1, "x"},
+                                           TitleCase{21, " Title ", 7, " Title "}));
 
 TEST_F(WindowModel, QueryReportsAsOpenedWithAttributesAsGiven) {
   ASSERT_TRUE(con.open_window(101, 0x1234, -3, "T", 1, 2, 5, 9));
@@ -68,7 +73,7 @@ TEST_F(WindowModel, QueryReportsAsOpenedWithAttributesAsGiven) {
   EXPECT_EQ(w.col, 2);
   EXPECT_EQ(w.height, 5);
   EXPECT_EQ(w.width, 9);
-  EXPECT_EQ(attr(2, 3), 0x34);         // the screen shows the low 8 bits
+  EXPECT_EQ(attr(2, 3), 0x34);  // the screen shows the low 8 bits
   EXPECT_EQ(attr(1, 2), 0xFD);
 }
 
@@ -144,6 +149,8 @@ struct CloseCase {
   int current_after;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 class CloseRule : public ConsoleTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseRule, TheOpenerElseTheNewestLeftBecomesCurrent) {
@@ -191,6 +198,8 @@ struct BadOpen {
   int number, frame_attr, row, col, height, width;
 };
 
+void PrintTo(const BadOpen& b, std::ostream* os) { *os << b.name; }
+
 class RefusedOpen : public ConsoleTest, public ::testing::WithParamInterface<BadOpen> {};
 
 TEST_P(RefusedOpen, FailsAndChangesNothing) {
@@ -202,17 +211,16 @@ TEST_P(RefusedOpen, FailsAndChangesNothing) {
   EXPECT_EQ(screen(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WindowModel, RefusedOpen,
-    ::testing::Values(BadOpen{"past_bottom", 5, 7, 20, 0, 6, 10},
-                      BadOpen{"past_right", 5, 7, 0, 75, 3, 6},
-                      BadOpen{"negative_row", 5, 0, -1, 0, 3, 6},
-                      BadOpen{"negative_col", 5, 0, 0, -1, 3, 6},
-                      BadOpen{"empty", 5, 0, 0, 0, 0, 6},
-                      BadOpen{"frame_without_interior", 5, 7, 0, 0, 2, 10},
-                      BadOpen{"number_zero", 0, 7, 0, 0, 3, 3},
-                      BadOpen{"number_past_127", 128, 7, 0, 0, 3, 3}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(WindowModel, RefusedOpen,
+                         ::testing::Values(BadOpen{"past_bottom", 5, 7, 20, 0, 6, 10},
+                                           BadOpen{"past_right", 5, 7, 0, 75, 3, 6},
+                                           BadOpen{"negative_row", 5, 0, -1, 0, 3, 6},
+                                           BadOpen{"negative_col", 5, 0, 0, -1, 3, 6},
+                                           BadOpen{"empty", 5, 0, 0, 0, 0, 6},
+                                           BadOpen{"frame_without_interior", 5, 7, 0, 0, 2, 10},
+                                           BadOpen{"number_zero", 0, 7, 0, 0, 3, 3},
+                                           BadOpen{"number_past_127", 128, 7, 0, 0, 3, 3}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WindowModel, EdgeSizedWindowsOpen) {
   EXPECT_TRUE(con.open_window(1, 7, 0, "", 24, 79, 1, 1));
