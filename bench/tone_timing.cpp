@@ -80,7 +80,7 @@ void sweep_span(const char* name, console::Speaker& speaker) {
       const auto duration = static_cast<std::uint16_t>(i < 2 ? 5 * d : d);
       speaker.play_tone(duration, kFrequencies[i]);
       due += std::chrono::milliseconds(10 * duration);
-      latest = std::max(latest, std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+      latest = std::max(latest, ms_since(due));
     }
     std::printf("sweep with duration %d through %s: %.2f ms (due %d ms), latest return %.2f ms "
                 "after a tone's due end\n", d, name, ms_since(start), 370 * d, latest);

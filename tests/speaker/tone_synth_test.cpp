@@ -22,7 +22,9 @@ using speaker_test::pitch_from_zero_crossings;
 constexpr double kRate = kSampleRate;
 
 // What the PC timer sounds for a frequency, worked out here on its own.
-double timer_pitch(int frequency) { return 1'193'182.0 / static_cast<double>(1'331'000 / frequency); }
+double timer_pitch(int frequency) {
+  return 1'193'182.0 / static_cast<double>(1'331'000 / frequency);
+}
 
 const int kFrequencies[] = {41, 100, 440, 880, 1000, 4110, 10000};
 
@@ -35,7 +37,8 @@ TEST(ToneSynth, SoundsAtThePcTimerPitch) {
   for (const int frequency : kFrequencies) {
     const double want = timer_pitch(frequency);
     const double got = pitch_from_zero_crossings(one_second(frequency), kRate);
-    EXPECT_NEAR(got / want, 1.0, 0.005) << frequency << " Hz: measured " << got << ", want " << want;
+    EXPECT_NEAR(got / want, 1.0, 0.005)
+        << frequency << " Hz: measured " << got << ", want " << want;
   }
 }
 
@@ -49,6 +52,7 @@ TEST(ToneSynth, HighHarmonicsDoNotFoldBack) {
     for (int k = 1; k * pitch < 3.0 * kRate; k += 2) {
       if (k * pitch < kRate / 2.0) continue;
       const double alias = folded(k * pitch, kRate);
+      // A fold that lands on one of the square's own harmonics cannot be told from it.
       const bool on_a_harmonic = std::fmod(alias / pitch, 2.0) > 0.98 &&
                                  std::fmod(alias / pitch, 2.0) < 1.02;
       if (on_a_harmonic) continue;
@@ -135,7 +139,9 @@ TEST(ToneSynth, PitchChangeHasNoGap) {
   run.insert(run.end(), next.begin(), next.end());
   const auto jump = [&](std::size_t from, std::size_t to) {
     int most = 0;
-    for (std::size_t i = from + 1; i < to; ++i) most = std::max(most, std::abs(run[i] - run[i - 1]));
+    for (std::size_t i = from + 1; i < to; ++i) {
+      most = std::max(most, std::abs(run[i] - run[i - 1]));
+    }
     return most;
   };
   EXPECT_LE(jump(join - 48, join + 48), jump(48, join - 48));

@@ -92,7 +92,8 @@ class AlsaSpeaker final : public Speaker {
     }
     chunk_.fill(0);
     for (snd_pcm_sframes_t lead = kLeadFrames - queued; lead > 0 && !broken_;) {
-      const auto count = static_cast<std::size_t>(std::min<snd_pcm_sframes_t>(lead, std::ssize(chunk_)));
+      const auto count =
+          static_cast<std::size_t>(std::min<snd_pcm_sframes_t>(lead, std::ssize(chunk_)));
       write_all(std::span(chunk_).first(count));
       lead -= static_cast<snd_pcm_sframes_t>(count);
     }
