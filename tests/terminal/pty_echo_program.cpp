@@ -1,53 +1,43 @@
-// Runs the terminal device for the pseudo-terminal tests: draws a test screen and echoes
-// every decoded key character as a number ("27 ", extended keys as "0:72 ") on rows 3 and
-// down, until Ctrl+Q. Exit status: 0 after Ctrl+Q, 1 when the device does not open, 3 when
-// the input closes.
+// The terminal device and a Console, for the pseudo-terminal tests: a framed window with a
+// grid of every colour, and below it each decoded key press as "<count>: <characters>"
+// (extended keys as "0:72"), until Ctrl+Q. Exit status: 0 after Ctrl+Q, 1 when the device
+// does not open, 3 when the input closes.
 #include <cstdio>
 #include <string>
 
-#include "console/frame.h"
+#include "console/console.h"
 #include "console/speaker/speaker.h"
 #include "console/terminal/terminal_device.h"
 
 namespace {
 
-using console::Frame;
+constexpr int ctrl_q = 17;
 
-void put(Frame& frame, int row, int col, const std::string& text, std::uint8_t attr) {
-  for (unsigned char ch : text) {
-    if (col >= console::screen_cols) break;
-    frame.at(row, col++) = {ch, attr};
-  }
-}
-
-Frame test_screen() {
-  Frame frame;
-  put(frame, 0, 0, "\xDA\xC4\xC4 keys \xC4\xC4\xBF", 0x1E);
-  for (int fg = 0; fg < 16; ++fg) {
-    for (int bg = 0; bg < 8; ++bg) {
-      frame.at(1, fg * 5 + bg % 5) = {'#', static_cast<std::uint8_t>(bg << 4 | fg)};
+void draw_colour_grid(console::Console& console) {
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < 16; ++fg) {
+      console.write_field(1 + bg, fg * 2, 1, "#");
+      console.paint_field(1 + bg, fg * 2, 1, bg << 4 | fg);
     }
   }
-  frame.at(24, 79) = {'Z', 0x4F};
-  frame.cursor_row = 3;
-  frame.cursor_visible = true;
-  return frame;
+  console.write_field(9, 0, 4, "BLNK");
+  console.paint_field(9, 0, 4, 0xCE);
 }
 
-void echo(Frame& frame, const std::string& text) {
-  for (char ch : text) {
-    frame.at(frame.cursor_row, frame.cursor_col) = {static_cast<std::uint8_t>(ch), 0x07};
-    if (++frame.cursor_col == console::screen_cols) {
-      frame.cursor_col = 0;
-      frame.cursor_row = frame.cursor_row == console::screen_rows - 2 ? 3 : frame.cursor_row + 1;
-    }
+std::string key_press(console::Console& console) {
+  const int key = console.wait_key();
+  if (key != 0) return std::to_string(key);
+  return "0:" + std::to_string(console.wait_key());
+}
+
+void echo_keys(console::Console& console) {
+  for (int count = 1;; ++count) {
+    console.move_cursor(11, 0);
+    const std::string key = key_press(console);
+    if (key == std::to_string(ctrl_q)) return;
+    const std::string line = std::to_string(count) + ": " + key;
+    console.write_field(11, 0, 78, line);
   }
-}
-
-std::string key_text(console::TerminalDevice& device) {
-  const int key = device.read_key_char();
-  if (key != 0) return std::to_string(key) + " ";
-  return "0:" + std::to_string(device.read_key_char()) + " ";
 }
 
 }  // namespace
@@ -59,14 +49,12 @@ int main() {
     std::fprintf(stderr, "pty_echo_program: %s\n", error.c_str());
     return 1;
   }
-  Frame frame = test_screen();
   try {
-    for (;;) {
-      device->present(frame);
-      const std::string text = key_text(*device);
-      if (text == "17 ") break;
-      echo(frame, text);
-    }
+    console::Console console(*device);
+    console.open_window(1, 0x1E, 0x1F, "keys", 0, 0, 25, 80);
+    draw_colour_grid(console);
+    echo_keys(console);
+    console.present();
   } catch (const console::InputClosed&) {
     device->restore();
     return 3;
