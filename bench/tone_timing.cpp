@@ -2,6 +2,7 @@
 // solved-board sweep through each backend that opens here.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -35,6 +36,26 @@ void pitch_errors() {
     const double want = console::pc_timer_pitch(frequency);
     const double got = speaker_test::pitch_from_zero_crossings(samples, console::kSampleRate);
     std::printf("  %6d  %10.3f  %10.3f  %+.5f %%\n", frequency, want, got, (got / want - 1) * 100);
+  }
+}
+
+// The strongest folded harmonic, against the fundamental; a plain square leaves 1/k of it.
+void folding() {
+  for (const int frequency : {880, 4110, 10000}) {
+    ToneSynth synth;
+    const auto samples = console::render_tone(synth, 100, frequency, Continuity::fresh);
+    const double pitch = console::pc_timer_pitch(frequency);
+    const double fundamental = speaker_test::amplitude_at(samples, pitch, console::kSampleRate);
+    double worst = 0.0;
+    for (int k = 1; k * pitch < 3.0 * console::kSampleRate; k += 2) {
+      if (k * pitch < console::kSampleRate / 2.0) continue;
+      const double alias = speaker_test::folded(k * pitch, console::kSampleRate);
+      const double from_harmonic = std::fmod(alias / pitch, 2.0);
+      if (from_harmonic > 0.98 && from_harmonic < 1.02) continue;
+      worst = std::max(worst, speaker_test::amplitude_at(samples, alias, console::kSampleRate));
+    }
+    std::printf("folding at %d Hz: strongest fold %.1f dB below the fundamental\n", frequency,
+                -20.0 * std::log10(worst / fundamental));
   }
 }
 
@@ -91,6 +112,7 @@ void sweep_span(const char* name, console::Speaker& speaker) {
 
 int main() {
   pitch_errors();
+  folding();
   tick_length();
   synthesis_speed();
   const auto silent = console::make_silent_speaker(console::system_clock());
