@@ -44,7 +44,8 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // Opens a window on top and makes it current; its interior starts blank in attr with the
-  // cursor at (0, 0). Fails, changing nothing, beyond 31 windows or off the screen.
+  // cursor at (0, 0). Fails, changing nothing, beyond 31 windows, for a number outside 1-127,
+  // or for a rectangle off the screen or too small to hold its frame and one interior cell.
   bool open_window(int number, int attr, int frame_attr, std::string_view title, int row, int col,
                    int height, int width);
   // Brings the newest window with this number to the front, as it was last left.
@@ -54,10 +55,16 @@ class Console {
   bool close_window();
   void clear_window();
   void recolor_window(int attr);
+  // 0 drops the frame (the window shrinks to its interior); anything else draws it, growing
+  // one around an unframed window. The interior never moves, so a frame grown around an
+  // interior at the screen's edge shows only where it is on the screen, and query_window
+  // then reports a rectangle reaching past it.
   void frame_window(int frame_attr);
   WindowInfo query_window() const;
 
   void move_cursor(int row, int col);
+  // At the cursor in the window attribute; what passes the right edge is dropped and the
+  // cursor stays at the edge. A tab blanks the cells up to the next multiple of 8.
   void put_text(std::string_view text);
   void put_number(int value);
   void put_newline();
@@ -69,10 +76,14 @@ class Console {
   // True when a key is waiting; takes nothing.
   bool poll_key();
   // An edited line of at most 127 characters, ended by Enter; nothing for Esc, or for
-  // Ctrl+Z on an empty line.
+  // Ctrl+Z on an empty line. Echoed from the cursor (what passes the right edge is kept but
+  // not shown); after Esc the echo stays on the screen as typed.
   std::optional<std::string> read_line();
 
-  // The interactive colour palette over the current window: mode 0 its interior, 1 its frame.
+  // The interactive colour palette over the current window: mode 1 its frame, otherwise its
+  // interior. A starting value outside 0-127 (settings may hold any 16-bit value) is kept
+  // until a key moves the highlight, which stands on the value's low seven bits; Esc gives
+  // back the exact starting value.
   void pick_colors(int mode);
 
   // Duration in hundredths of a second, read as unsigned 16 bits; 40 Hz or less is no tone
