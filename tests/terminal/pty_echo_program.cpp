@@ -1,8 +1,9 @@
 // The terminal device and a Console, for the pseudo-terminal tests: a framed window with a
 // grid of every colour, and below it each decoded key press as "<count>: <characters>"
 // (extended keys as "0:72"), until Ctrl+Q. Exit status: 0 after Ctrl+Q, 1 when the device
-// does not open, 3 when the input closes.
+// does not open, 3 when the input closes, 4 from exit() on Ctrl+X with the device still open.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int ctrl_q = 17;
+constexpr int ctrl_x = 24;
 
 void draw_colour_grid(console::Console& console) {
   for (int bg = 0; bg < 8; ++bg) {
@@ -35,6 +37,7 @@ void echo_keys(console::Console& console) {
     console.move_cursor(11, 0);
     const std::string key = key_press(console);
     if (key == std::to_string(ctrl_q)) return;
+    if (key == std::to_string(ctrl_x)) std::exit(4);
     const std::string line = std::to_string(count) + ": " + key;
     console.write_field(11, 0, 78, line);
   }

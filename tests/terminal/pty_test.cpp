@@ -155,7 +155,7 @@ TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
 }
 
 TEST(TerminalDevice, FatalSignalsRestoreTheTerminalAndEndTheProgram) {
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT}) {
     PtySession session(echo_program());
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.wait_until([&] { return drawn_at(session.screen(), 0, 0); }));
@@ -166,6 +166,18 @@ TEST(TerminalDevice, FatalSignalsRestoreTheTerminalAndEndTheProgram) {
         << strsignal(signal_number) << ": status " << *status;
     expect_restored(session, strsignal(signal_number));
   }
+}
+
+// A fatal error that calls exit() with the device still open.
+TEST(TerminalDevice, ExitWithTheDeviceOpenRestoresTheTerminal) {
+  PtySession session(echo_program());
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.wait_until([&] { return drawn_at(session.screen(), 0, 0); }));
+  session.type("\x18");
+  const auto status = session.wait_for_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 4) << *status;
+  expect_restored(session, "after exit()");
 }
 
 TEST(TerminalDevice, TooSmallTerminalShowsNoticeAndKeysWaitUntilItFits) {

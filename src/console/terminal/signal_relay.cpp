@@ -6,13 +6,15 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace console::signal_relay {
 namespace {
 
-constexpr std::array<int, 4> fatal_signals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
-constexpr std::array<int, 8> handled_signals = {SIGTERM, SIGINT,  SIGHUP,   SIGQUIT,
+// SIGABRT too: an uncaught exception ends in abort(), and the shell should not be left raw.
+constexpr std::array<int, 5> fatal_signals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT};
+constexpr std::array<int, 9> handled_signals = {SIGTERM, SIGINT,  SIGHUP,   SIGQUIT, SIGABRT,
                                                 SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
 constexpr char resize_event = 'w';
 constexpr char resume_event = 'c';
@@ -131,6 +133,13 @@ bool open_pipe() {
   return true;
 }
 
+// exit() called with the device still open (its destructor never runs) must not leave the
+// terminal raw either.
+void restore_at_exit() {
+  if (record.active) leave_terminal();
+  record.active = 0;
+}
+
 void install_handlers() {
   for (std::size_t i = 0; i < handled_signals.size(); ++i) {
     const int signal_number = handled_signals[i];
@@ -151,6 +160,8 @@ bool install(const Terminal& terminal) {
   record.leave_length = terminal.leave.size();
   record.terminal.leave = {};
   install_handlers();
+  static const bool exit_hook = std::atexit(restore_at_exit) == 0;
+  (void)exit_hook;
   record.active = 1;
   return true;
 }

@@ -95,7 +95,8 @@ void RawTerminal::restore() {
   restored_ = true;
   signal_relay::uninstall();
   if (!output_gone_) write_out(leave_);
-  ::tcsetattr(input_fd, TCSADRAIN, &original_);
+  // TCSANOW: waiting for output to drain could hang on a terminal that no longer reads.
+  ::tcsetattr(input_fd, TCSANOW, &original_);
 }
 
 // Re-reads the size: the screen centred in a large enough terminal, else the notice.
