@@ -212,6 +212,17 @@ TEST_F(Palette, RecoloursTheTargetLive) {
   EXPECT_EQ(title_row().substr(5, 20), " Color selection 31 ");
 }
 
+// A box on the top row of the grid reaches into the blank row above it; moving away must
+// leave that row blank again.
+TEST_F(Palette, AMovedBoxLeavesNothingBehind) {
+  open_target(0x30);
+  device.push_keys(keys({k::down, k::right}));
+  run_until_keys_run_out([&] { con.pick_colors(0); });
+  EXPECT_EQ(text(5, 1, 28), std::string(28, ' '));
+  EXPECT_TRUE(all_attr(5, 1, 1, 28, 0x07));
+  EXPECT_EQ(text(7, 13, 5), "\xB3 x \xB3");  // now around 0x41
+}
+
 TEST_F(Palette, TheScreenUnderThePaletteComesBack) {
   open_target();
   const console::Frame before = screen();
