@@ -1,4 +1,5 @@
 // The game on the real terminal and loudspeaker, with its files in the current directory.
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <span>
@@ -37,5 +38,11 @@ int main(int argc, char** argv) {
   }
   TerminalFrontend frontend;
   app::Program program("", std::make_unique<common::TimeMixedRandom>());
-  return app::run_program(frontend, program, std::cerr);
+  // Caught here so that the stack unwinds and the terminal is given back before the report.
+  try {
+    return app::run_program(frontend, program, std::cerr);
+  } catch (const std::exception& error) {
+    std::cerr << "kavrin: " << error.what() << '\n';
+    return 1;
+  }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/pty_session.h"
@@ -54,6 +56,27 @@ TEST(BinaryOnATerminal, MenuMovesWithArrowKeysAndQuitRestoresTheTerminal) {
   EXPECT_TRUE(modes.c_lflag & ECHO);
   EXPECT_TRUE(modes.c_lflag & ICANON);
   EXPECT_NE(session.text(9, 33, 15), "Work the Puzzle") << "still on the game's screen";
+}
+
+// Closing the terminal window must end the game at once and leave the settings as they were:
+// either the hang-up signal ends it (after the terminal was restored) or the lost input does.
+TEST(BinaryOnATerminal, HangUpEndsTheGameWithoutSaving) {
+  TempDir dir;
+  dir.write("tiles.sys", "duration(8)\n");
+  PtySession session(binary(), dir.path());
+  ASSERT_TRUE(session.pump_until([&] { return session.text(9, 33, 15) == "Work the Puzzle"; }));
+
+  session.send("w");
+  ASSERT_TRUE(session.pump_until([&] { return session.text(9, 33, 15) != "Work the Puzzle"; }));
+  session.hang_up();
+  const std::optional<int> status = session.wait_exit();
+  ASSERT_TRUE(session.ended()) << "still running after the hang-up";
+  if (status) {
+    EXPECT_EQ(*status, 1);
+  } else {
+    EXPECT_EQ(session.end_signal(), SIGHUP);
+  }
+  EXPECT_EQ(dir.read("tiles.sys"), "duration(8)\n");
 }
 
 }  // namespace

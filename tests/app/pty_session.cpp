@@ -76,7 +76,16 @@ PtySession::~PtySession() {
 
 void PtySession::send(std::string_view bytes) { write_back(bytes.data(), bytes.size(), &master_); }
 
+void PtySession::hang_up() {
+  ::close(master_);
+  master_ = -1;
+}
+
 void PtySession::pump_once(std::chrono::milliseconds wait) {
+  if (master_ < 0) {
+    ::poll(nullptr, 0, static_cast<int>(wait.count()));
+    return;
+  }
   pollfd fd{master_, POLLIN, 0};
   if (::poll(&fd, 1, static_cast<int>(wait.count())) <= 0) return;
   char buffer[4096];
@@ -110,6 +119,10 @@ std::optional<int> PtySession::wait_exit(std::chrono::milliseconds limit) {
   return WEXITSTATUS(status_);
 }
 
+int PtySession::end_signal() const {
+  return exited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+}
+
 char32_t PtySession::char_at(int row, int col) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
@@ -139,6 +152,7 @@ Rgb PtySession::background(int row, int col) const {
 
 termios PtySession::modes() const {
   termios t{};
+  if (master_ < 0) return t;
   ::tcgetattr(master_, &t);
   return t;
 }

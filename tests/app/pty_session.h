@@ -32,11 +32,17 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void send(std::string_view bytes);
+  // Closes our side, as a terminal window does when it is closed.
+  void hang_up();
   // Feeds the emulator until `done` holds; false when the program fell silent for `limit`.
   bool pump_until(const std::function<bool()>& done,
                   std::chrono::milliseconds limit = std::chrono::seconds(5));
-  // The exit status once the program has ended, feeding the emulator meanwhile.
+  // The exit status once the program has ended, feeding the emulator meanwhile; nothing when
+  // it did not end in time or was ended by a signal.
   std::optional<int> wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(5));
+  bool ended() const { return exited_; }
+  // The signal that ended the program, 0 when it exited by itself or still runs.
+  int end_signal() const;
 
   // Rows and columns from 0; characters as Unicode code points.
   char32_t char_at(int row, int col) const;
