@@ -36,5 +36,6 @@ bench:
 clean:
 	rm -rf $(BUILD)
 
-# The browser build and its tests live in web/.
+# The browser build and its tests live in web/; sanitizer and fuzz runs in mk/.
 -include web/web.mk
+-include mk/reliability.mk
