@@ -42,34 +42,51 @@ bool near(Rgb a, Rgb b, int tolerance) {
          std::abs(a.b - b.b) <= tolerance;
 }
 
-// What is wrong with the colours a terminal cell shows for a PC attribute, or "".
-std::string colour_error(const VtermScreen& vt, const VTermScreenCell& cell, int attr,
-                         ColorMode mode) {
-  const int fg = attr & 15, bg = (attr >> 4) & 7;
-  VTermColor cfg = cell.fg, cbg = cell.bg;
-  bool ok = false;
+bool foreground_ok(const VtermScreen& vt, const VTermScreenCell& cell, int fg, ColorMode mode) {
+  VTermColor c = cell.fg;
   switch (mode) {
     case ColorMode::truecolor:
-      ok = VTERM_COLOR_IS_RGB(&cfg) && VTERM_COLOR_IS_RGB(&cbg) && vt.rgb(cfg) == cga[fg] &&
-           vt.rgb(cbg) == cga[bg];
-      break;
+      return VTERM_COLOR_IS_RGB(&c) && vt.rgb(c) == cga[fg];
     case ColorMode::palette256:
       // The cube has no 0x55 level: its nearest, 95, is 40 away.
-      ok = VTERM_COLOR_IS_INDEXED(&cfg) && cfg.indexed.idx >= 16 && VTERM_COLOR_IS_INDEXED(&cbg) &&
-           cbg.indexed.idx >= 16 && near(vt.rgb(cfg), cga[fg], 40) && near(vt.rgb(cbg), cga[bg], 40);
-      break;
+      return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx >= 16 && near(vt.rgb(c), cga[fg], 40);
     case ColorMode::ansi16:
-      ok = VTERM_COLOR_IS_INDEXED(&cfg) && cfg.indexed.idx == (fg & 8) + ansi_of_pc[fg & 7] &&
-           VTERM_COLOR_IS_INDEXED(&cbg) && cbg.indexed.idx == ansi_of_pc[bg];
-      break;
+      return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == (fg & 8) + ansi_of_pc[fg & 7];
     case ColorMode::linux_console:
-      ok = VTERM_COLOR_IS_INDEXED(&cfg) && cfg.indexed.idx == ansi_of_pc[fg & 7] &&
-           bool(cell.attrs.bold) == bool(fg & 8) && VTERM_COLOR_IS_INDEXED(&cbg) &&
-           cbg.indexed.idx == ansi_of_pc[bg];
-      break;
+      return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == ansi_of_pc[fg & 7] &&
+             bool(cell.attrs.bold) == bool(fg & 8);
   }
-  if (bool(cell.attrs.blink) != bool(attr & 0x80)) ok = false;
+  return false;
+}
+
+bool background_ok(const VtermScreen& vt, const VTermScreenCell& cell, int bg, ColorMode mode) {
+  VTermColor c = cell.bg;
+  switch (mode) {
+    case ColorMode::truecolor:
+      return VTERM_COLOR_IS_RGB(&c) && vt.rgb(c) == cga[bg];
+    case ColorMode::palette256:
+      return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx >= 16 && near(vt.rgb(c), cga[bg], 40);
+    case ColorMode::ansi16:
+    case ColorMode::linux_console:
+      return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == ansi_of_pc[bg];
+  }
+  return false;
+}
+
+// What a cell shows: a blank shows no foreground (and, but on the Linux console, no blink).
+enum class Seen { everything, as_blank };
+
+// What is wrong with the colours a terminal cell shows for a PC attribute, or "".
+std::string colour_error(const VtermScreen& vt, const VTermScreenCell& cell, int attr,
+                         ColorMode mode, Seen seen = Seen::everything) {
+  const bool whole = seen == Seen::everything;
+  bool ok = background_ok(vt, cell, (attr >> 4) & 7, mode) &&
+            (!whole || foreground_ok(vt, cell, attr & 15, mode));
+  if ((whole || mode == ColorMode::linux_console) && bool(cell.attrs.blink) != bool(attr & 0x80)) {
+    ok = false;
+  }
   if (ok) return {};
+  VTermColor cfg = cell.fg, cbg = cell.bg;
   char text[96];
   const Rgb f = vt.rgb(cfg), b = vt.rgb(cbg);
   std::snprintf(text, sizeof text, "attr %02X shows fg %02X%02X%02X bg %02X%02X%02X blink %d bold %d",
@@ -92,7 +109,10 @@ std::vector<std::string> differences(const VtermScreen& vt, const Frame& frame,
       if (ch != expected_glyph(want.ch)) {
         what = "char U+" + std::to_string(ch) + " for byte " + std::to_string(want.ch);
       }
-      const std::string colour = colour_error(vt, got, want.attr, target.mode);
+      const bool blank = want.ch == ' ' || want.ch == 0 || want.ch == 0xFF;
+      const bool under_cursor = frame.cursor_visible && frame.cursor_row == r && frame.cursor_col == c;
+      const std::string colour = colour_error(vt, got, want.attr, target.mode,
+                                              blank && !under_cursor ? Seen::as_blank : Seen::everything);
       if (!what.empty() || !colour.empty()) {
         out.push_back("(" + std::to_string(r) + "," + std::to_string(c) + ") " + what + " " + colour);
       }
@@ -189,7 +209,9 @@ Frame random_change(Frame frame, std::mt19937& random) {
       for (int c = col; c < col + width && c < 80; ++c) {
         // Mostly a solid run, with the odd cell left alone so runs break and rejoin.
         if (pick(7) == 0) continue;
-        frame.at(r, c) = {static_cast<std::uint8_t>(pick(3) == 0 ? pick(256) : ' ' + pick(95)), attr};
+        const int kind = pick(3);  // blanks are common on a PC screen, and sent differently
+        const int ch = kind == 0 ? pick(256) : kind == 1 ? ' ' : '!' + pick(94);
+        frame.at(r, c) = {static_cast<std::uint8_t>(ch), attr};
       }
     }
   }
@@ -208,10 +230,11 @@ TEST(Renderer, LongRunOfChangesKeepsTheTerminalEqualToTheFrame) {
     vt.feed("\x1b[?7l");
     std::mt19937 random(2024);
     Frame shown;
-    vt.feed(console::render_frame(nullptr, shown, target));
+    console::RenderState state;
+    vt.feed(console::render_frame(nullptr, shown, target, state));
     for (int step = 0; step < 300; ++step) {
       const Frame next = random_change(shown, random);
-      vt.feed(console::render_frame(&shown, next, target));
+      vt.feed(console::render_frame(&shown, next, target, state));
       shown = next;
       const auto wrong = differences(vt, shown, target);
       ASSERT_TRUE(wrong.empty()) << mode.name << " step " << step << ": " << wrong.front();
@@ -224,66 +247,126 @@ TEST(Renderer, LongRunOfChangesKeepsTheTerminalEqualToTheFrame) {
   }
 }
 
-// A menu-like screen: a blue background, a framed window, some text.
-Frame typical_screen() {
-  Frame frame;
-  for (auto& cell : frame.cells) cell = {' ', 0x17};
-  for (int r = 8; r < 16; ++r) {
-    for (int c = 32; c < 52; ++c) {
-      const bool edge_row = r == 8 || r == 15, edge_col = c == 32 || c == 51;
-      frame.at(r, c) = {static_cast<std::uint8_t>(edge_row ? (edge_col ? 0xDA : 0xC4) : edge_col ? 0xB3 : ' '),
-                        0x70};
+// Blanks go out in whatever foreground the pen has; the cell under a visible cursor must not,
+// as many terminals paint the cursor in the cell's foreground.
+TEST(Renderer, CursorOverABlankShowsTheBlanksForeground) {
+  for (const Mode& mode : all_modes) {
+    const RenderTarget target{mode.mode, 0, 0};
+    Frame frame;
+    frame.at(5, 0) = {'a', 0x1E};
+    for (int c = 1; c < 10; ++c) frame.at(5, c) = {' ', 0x14};
+    console::RenderState state;
+    VtermScreen vt(25, 80);
+    vt.feed(console::render_frame(nullptr, frame, target, state));
+    Frame with_cursor = frame;
+    with_cursor.cursor_visible = true;
+    with_cursor.cursor_row = 5;
+    with_cursor.cursor_col = 4;
+    vt.feed(console::render_frame(&frame, with_cursor, target, state));
+    EXPECT_EQ(colour_error(vt, vt.cell(5, 4), 0x14, mode.mode), "") << mode.name;
+    EXPECT_EQ(vt.cursor().row, 5);
+    EXPECT_EQ(vt.cursor().col, 4);
+  }
+}
+
+// A 5 × 3 tile as the puzzle draws it: a grey frame on black round a label in black on grey.
+void draw_tile(Frame& frame, int row, int col, const char* label) {
+  const std::uint8_t rows[3][5] = {{0xDA, 0xC4, 0xC4, 0xC4, 0xBF},
+                                   {0xB3, static_cast<std::uint8_t>(label[0]),
+                                    static_cast<std::uint8_t>(label[1]), ' ', 0xB3},
+                                   {0xC0, 0xC4, 0xC4, 0xC4, 0xD9}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 5; ++c) {
+      const bool label_cell = r == 1 && c >= 1 && c <= 3;
+      frame.at(row + r, col + c) = {rows[r][c], static_cast<std::uint8_t>(label_cell ? 0x70 : 0x07)};
     }
   }
+}
+
+void clear_area(Frame& frame, int row, int col, int height, int width, std::uint8_t attr) {
+  for (int r = row; r < row + height; ++r) {
+    for (int c = col; c < col + width; ++c) frame.at(r, c) = {' ', attr};
+  }
+}
+
+// The puzzle: a blue background with a notice line, a black board of 4 × 4 places.
+Frame puzzle_screen() {
+  Frame frame;
+  clear_area(frame, 0, 0, 25, 80, 0x17);
   const std::string notice = "A sliding tile puzzle";
   for (std::size_t i = 0; i < notice.size(); ++i) {
     frame.at(24, 2 + static_cast<int>(i)) = {static_cast<std::uint8_t>(notice[i]), 0x1E};
   }
+  clear_area(frame, 6, 30, 14, 22, 0x00);
+  const char* labels[] = {"2 ", "1 ", "3 ", "4 ", "5 ", "6 ", "7 ", "8 ",
+                          "9 ", "10", "11", "12", "13", "15", "14"};
+  for (int i = 0; i < 15; ++i) draw_tile(frame, 7 + 3 * (i / 4), 31 + 5 * (i % 4), labels[i]);
   return frame;
 }
 
-// One tile of 5 × 3 cells moves into the empty place beside it.
-Frame after_tile_move(Frame frame) {
-  for (int r = 10; r < 13; ++r) {
-    for (int c = 20; c < 25; ++c) frame.at(r, c) = {' ', 0x17};
-    for (int c = 25; c < 30; ++c) frame.at(r, c) = {static_cast<std::uint8_t>(r == 11 && c == 27 ? '7' : ' '), 0x4F};
-  }
-  return frame;
+struct Costs {
+  std::size_t full, one_cell, new_tile, tile_move;
+};
+
+// What the device writes: each frame built on the state the last one left.
+Costs costs_of(const Frame& screen, const RenderTarget& target, VtermScreen& vt) {
+  console::RenderState state;
+  Costs costs{};
+  const std::string full = console::render_frame(nullptr, screen, target, state);
+  vt.feed(full);
+  costs.full = full.size();
+  Frame shown = screen;
+  auto step = [&](Frame next) {
+    const std::string bytes = console::render_frame(&shown, next, target, state);
+    vt.feed(bytes);
+    shown = next;
+    return bytes.size();
+  };
+  Frame next = shown;
+  next.at(3, 40) = {'x', 0x1E};
+  costs.one_cell = step(next);
+  draw_tile(next, 16, 46, "12");  // tile 12 slides down into the empty place
+  clear_area(next, 13, 46, 3, 5, 0x00);
+  costs.tile_move = step(next);
+  draw_tile(next, 13, 46, "16");  // a 5 × 3 change alone: a tile where the place was empty
+  costs.new_tile = step(next);
+  return costs;
 }
 
 TEST(Renderer, LaterFramesCostOnlyTheirChangedCells) {
-  const Frame screen = typical_screen();
+  const Frame screen = puzzle_screen();
   for (const Mode& mode : all_modes) {
     const RenderTarget target{mode.mode, 0, 0};
-    const std::string full = console::render_frame(nullptr, screen, target);
-    Frame one_cell = screen;
-    one_cell.at(12, 40) = {'x', 0x70};
-    const std::string single = console::render_frame(&screen, one_cell, target);
-    Frame tile = after_tile_move(screen);
-    const std::string move = console::render_frame(&screen, tile, target);
-    std::printf("[ figures  ] %-9s full frame %5zu bytes, one cell %3zu, 5x3 tile move %3zu\n",
-                mode.name, full.size(), single.size(), move.size());
+    VtermScreen vt(25, 80);
+    const Costs costs = costs_of(screen, target, vt);
+    std::printf("[ figures  ] %-9s full frame %4zu bytes, one cell %2zu, 5x3 change %3zu, "
+                "tile move (two 5x3 areas) %3zu\n",
+                mode.name, costs.full, costs.one_cell, costs.new_tile, costs.tile_move);
 
     EXPECT_TRUE(console::render_frame(&screen, screen, target).empty()) << mode.name;
     // Sync brackets 16, a move 8, a whole truecolor pen 38, the character 3.
-    EXPECT_LE(single.size(), 65u) << mode.name;
-    // A tile move is 2 × 15 cells of 2000: its cost must be near that share.
-    EXPECT_LT(move.size() * 10, full.size()) << mode.name;
-    EXPECT_LT(move.size(), 250u) << mode.name;
+    EXPECT_LE(costs.one_cell, 65u) << mode.name;
+    // 15 or 30 cells of 2000 must cost about their share of a full frame.
+    EXPECT_LT(costs.new_tile * 10, costs.full) << mode.name;
+    EXPECT_LT(costs.tile_move * 5, costs.full) << mode.name;
+    EXPECT_LT(costs.tile_move, 250u) << mode.name;
 
-    VtermScreen vt(25, 80);
-    vt.feed(full);
-    vt.feed(move);
-    const auto wrong = differences(vt, tile, target);
+    Frame expected = screen;
+    expected.at(3, 40) = {'x', 0x1E};
+    draw_tile(expected, 16, 46, "12");
+    draw_tile(expected, 13, 46, "16");
+    const auto wrong = differences(vt, expected, target);
     EXPECT_TRUE(wrong.empty()) << mode.name << ": " << (wrong.empty() ? "" : wrong.front());
   }
 }
 
 TEST(Renderer, EveryFrameIsOneSynchronizedUpdate) {
-  const Frame screen = typical_screen();
+  const Frame screen = puzzle_screen();
+  Frame changed = screen;
+  clear_area(changed, 7, 31, 3, 5, 0x00);
   const RenderTarget target{ColorMode::truecolor, 0, 0};
   for (const std::string& bytes : {console::render_frame(nullptr, screen, target),
-                                   console::render_frame(&screen, after_tile_move(screen), target)}) {
+                                   console::render_frame(&screen, changed, target)}) {
     EXPECT_EQ(bytes.rfind("\x1b[?2026h", 0), 0u);
     EXPECT_EQ(bytes.substr(bytes.size() - 8), "\x1b[?2026l");
     EXPECT_EQ(bytes.find("\x1b[?2026", 1), bytes.size() - 8);

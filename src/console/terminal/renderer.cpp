@@ -1,9 +1,9 @@
 #include "console/terminal/renderer.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "console/terminal/cp437.h"
+#include "console/terminal/sgr_pen.h"
 
 namespace console {
 namespace {
@@ -15,17 +15,19 @@ constexpr const char* show_cursor = "\x1b[?25h";
 
 int decimal_digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
-// Writes cells while tracking where the terminal's cursor is and which attribute its pen has.
+// Writes cells while tracking where the terminal's cursor is and what its pen is.
 class CellWriter {
  public:
-  CellWriter(std::string& out, const RenderTarget& target) : out_(out), target_(target) {}
+  CellWriter(std::string& out, const RenderTarget& target, Pen pen)
+      : out_(out), target_(target), pen_(pen) {}
 
-  void write(const Frame& frame, int row, int col) {
+  void write(const Frame& frame, int row, int col, int bits) {
     move_to(&frame, row, col);
-    put(frame.at(row, col));
+    put(frame.at(row, col), bits);
   }
 
   void place_cursor(int row, int col) { move_to(nullptr, row, col); }
+  const Pen& pen() const { return pen_; }
 
  private:
   // Next cell: nothing. Same row: CSI nG, or rewriting the cells in between when that is
@@ -35,7 +37,7 @@ class CellWriter {
     const int terminal_col = target_.origin_col + col + 1;
     if (row == row_ && col_ >= 0) {
       if (frame && col > col_ && gap_is_cheaper(*frame, row, col, 3 + decimal_digits(terminal_col))) {
-        while (col_ < col) put(frame->at(row, col_));
+        while (col_ < col) put(frame->at(row, col_), visible_bits(frame->at(row, col_).ch, target_.mode));
         return;
       }
       out_ += "\x1b[" + std::to_string(terminal_col) + "G";
@@ -52,70 +54,53 @@ class CellWriter {
     int cost = 0;
     for (int c = col_; c < col; ++c) {
       const Cell& cell = frame.at(row, c);
-      if (!pen_ || cell.attr != *pen_) return false;
+      if (!pen_.shows(cell, target_.mode)) return false;
       cost += cp437::utf8_length(cell.ch);
       if (cost >= move_cost) return false;
     }
     return true;
   }
 
-  void put(const Cell& cell) {
-    set_pen(cell.attr);
+  void put(const Cell& cell, int bits) {
+    pen_.change(out_, cell.attr, bits, target_.mode);
     cp437::append_utf8(out_, cell.ch);
     ++col_;
     if (col_ >= screen_cols) col_ = -1;  // the cursor sticks on the last column
   }
 
-  void set_pen(std::uint8_t attr) {
-    if (pen_ == attr) return;
-    std::string params;
-    const int changed = pen_ ? (*pen_ ^ attr) : 0xFF;
-    if (!pen_) params = "0;";
-    append_color_changes(params, attr, changed);
-    if ((changed & 0x80) && (pen_ || (attr & 0x80))) params += (attr & 0x80) ? "5;" : "25;";
-    params.pop_back();
-    out_ += "\x1b[" + params + "m";
-    pen_ = attr;
-  }
-
-  void append_color_changes(std::string& params, std::uint8_t attr, int changed) const {
-    const int fg = attr & 0x0F;
-    const bool linux_console = target_.mode == ColorMode::linux_console;
-    if (changed & (linux_console ? 0x07 : 0x0F)) {
-      append_foreground(params, fg, target_.mode);
-      params += ';';
-    }
-    if (linux_console && (changed & 0x08) && (pen_ || (fg & 8))) params += (fg & 8) ? "1;" : "22;";
-    if (changed & 0x70) {
-      append_background(params, (attr >> 4) & 7, target_.mode);
-      params += ';';
-    }
-  }
-
   std::string& out_;
   const RenderTarget& target_;
+  Pen pen_;
   int row_ = -1;  // -1: not known
   int col_ = -1;
-  std::optional<std::uint8_t> pen_;
 };
 
-void draw_changes(CellWriter& writer, const Frame* previous, const Frame& next) {
+bool looks_same(const Cell& a, const Cell& b, ColorMode mode) {
+  return a.ch == b.ch && ((a.attr ^ b.attr) & visible_bits(a.ch, mode)) == 0;
+}
+
+void draw_changes(CellWriter& writer, const Frame* previous, const Frame& next, ColorMode mode) {
   for (int row = 0; row < screen_rows; ++row) {
     for (int col = 0; col < screen_cols; ++col) {
-      if (previous && previous->at(row, col) == next.at(row, col)) continue;
-      writer.write(next, row, col);
+      if (previous && looks_same(previous->at(row, col), next.at(row, col), mode)) continue;
+      writer.write(next, row, col, visible_bits(next.at(row, col).ch, mode));
     }
   }
 }
 
-bool cells_differ(const Frame* previous, const Frame& next) {
-  return !previous || previous->cells != next.cells;
+bool any_change(const Frame* previous, const Frame& next, ColorMode mode) {
+  if (!previous) return true;
+  for (std::size_t i = 0; i < next.cells.size(); ++i) {
+    if (!looks_same(previous->cells[i], next.cells[i], mode)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-std::string render_frame(const Frame* previous, const Frame& next, const RenderTarget& target) {
-  const bool redraw = cells_differ(previous, next);
+std::string render_frame(const Frame* previous, const Frame& next, const RenderTarget& target,
+                         RenderState& state) {
+  const bool redraw = any_change(previous, next, target.mode);
   const bool was_visible = previous && previous->cursor_visible;
   const bool cursor_moved = !previous || previous->cursor_row != next.cursor_row ||
                             previous->cursor_col != next.cursor_col;
@@ -125,18 +110,33 @@ std::string render_frame(const Frame* previous, const Frame& next, const RenderT
   std::string out = begin_update;
   const bool hidden_while_drawing = redraw && was_visible;
   if (hidden_while_drawing) out += hide_cursor;
-  if (!previous) out += "\x1b[0m\x1b[2J";
-  CellWriter writer(out, target);
-  if (redraw) draw_changes(writer, previous, next);
+  if (!previous) {
+    out += "\x1b[0m\x1b[2J";
+    state.pen.reset();
+  }
+  CellWriter writer(out, target, Pen(state.pen));
+  if (redraw) draw_changes(writer, previous, next, target.mode);
   if (next.cursor_visible) {
-    writer.place_cursor(std::clamp(next.cursor_row, 0, screen_rows - 1),
-                        std::clamp(next.cursor_col, 0, screen_cols - 1));
+    const int row = std::clamp(next.cursor_row, 0, screen_rows - 1);
+    const int col = std::clamp(next.cursor_col, 0, screen_cols - 1);
+    // Many terminals colour the cursor from the cell under it: send that cell's foreground
+    // even when it is blank.
+    if (visible_bits(next.at(row, col).ch, target.mode) != all_attr_bits) {
+      writer.write(next, row, col, all_attr_bits);
+    }
+    writer.place_cursor(row, col);
     if (redraw || !was_visible) out += show_cursor;
   } else if ((was_visible && !hidden_while_drawing) || !previous) {
     out += hide_cursor;
   }
   out += end_update;
+  state.pen = writer.pen().attr();
   return out;
+}
+
+std::string render_frame(const Frame* previous, const Frame& next, const RenderTarget& target) {
+  RenderState state;
+  return render_frame(previous, next, target, state);
 }
 
 std::string render_size_notice(int rows, int cols) {

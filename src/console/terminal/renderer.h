@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/frame.h"
@@ -14,13 +16,25 @@ struct RenderTarget {
   int origin_col = 0;
 };
 
-// The bytes that turn the terminal showing `previous` into one showing `next`: only changed
-// cells, in runs, with the fewest cursor moves and SGR changes, wrapped in one synchronized
-// update, the cursor placed and shown or hidden at the end. Empty when nothing changed.
-// Without a previous frame the terminal is cleared and everything drawn.
+// What a frame leaves in the terminal that the next one can build on: the SGR state, as the
+// PC attribute it amounts to. Forget it (a default state) whenever anything else was written.
+struct RenderState {
+  std::optional<std::uint8_t> pen;
+};
+
+// The bytes that turn the terminal showing `previous` into one showing `next`: only cells that
+// look different, in runs, with the fewest cursor moves and SGR changes, wrapped in one
+// synchronized update, the cursor placed and shown or hidden at the end. Empty when nothing
+// changed. Without a previous frame the terminal is cleared and everything drawn.
+//
+// A blank shows no foreground, so blanks are sent with whatever foreground the pen has, except
+// under a visible cursor, which many terminals colour from the cell's foreground.
 //
 // With autowrap off the cursor stays on the last column after writing there, so the renderer
 // moves absolutely after column 80 and never prints past the last cell.
+std::string render_frame(const Frame* previous, const Frame& next, const RenderTarget& target,
+                         RenderState& state);
+// The same, from an unknown SGR state.
 std::string render_frame(const Frame* previous, const Frame& next, const RenderTarget& target);
 
 // A terminal too small for the screen shows this notice instead, until it is enlarged.

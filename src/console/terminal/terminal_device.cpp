@@ -66,6 +66,7 @@ class RawTerminal final : public TerminalDevice {
   ColorMode mode_;
   std::string leave_;
   RenderTarget target_{};
+  RenderState render_state_{};
   Frame wanted_{};
   Frame shown_{};
   bool shown_valid_ = false;  // shown_ is what the terminal has
@@ -125,7 +126,7 @@ void RawTerminal::handle_signals() {
 
 void RawTerminal::draw() {
   if (too_small_ || output_gone_) return;
-  write_out(render_frame(shown_valid_ ? &shown_ : nullptr, wanted_, target_));
+  write_out(render_frame(shown_valid_ ? &shown_ : nullptr, wanted_, target_, render_state_));
   shown_ = wanted_;
   shown_valid_ = true;
 }
