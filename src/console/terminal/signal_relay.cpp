@@ -177,6 +177,15 @@ void uninstall() {
   record.pipe_read = record.pipe_write = -1;
 }
 
+Hold::Hold() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : handled_signals) sigaddset(&held, signal_number);
+  ::sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+Hold::~Hold() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
 int wake_fd() { return record.pipe_read; }
 
 Events take_events() {

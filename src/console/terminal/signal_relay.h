@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <string_view>
@@ -25,6 +26,19 @@ struct Terminal {
 // False when the relay already serves a terminal or the pipe cannot be made.
 bool install(const Terminal& terminal);
 void uninstall();
+
+// Holds the relay's signals back while it lives; they arrive when it ends, under whatever
+// handling is in place then.
+class Hold {
+ public:
+  Hold();
+  ~Hold();
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // Read end of the self-pipe, to poll on.
 int wake_fd();

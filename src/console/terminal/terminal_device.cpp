@@ -94,10 +94,13 @@ bool RawTerminal::start(std::string& error) {
 void RawTerminal::restore() {
   if (restored_) return;
   restored_ = true;
-  signal_relay::uninstall();
+  // A signal now would restore (or make raw again) halfway through: it waits until the
+  // terminal is back and then meets the handling the program had before.
+  const signal_relay::Hold hold;
   if (!output_gone_) write_out(leave_);
   // TCSANOW: waiting for output to drain could hang on a terminal that no longer reads.
   ::tcsetattr(input_fd, TCSANOW, &original_);
+  signal_relay::uninstall();
 }
 
 // Re-reads the size: the screen centred in a large enough terminal, else the notice.
@@ -132,8 +135,8 @@ void RawTerminal::draw() {
 }
 
 void RawTerminal::present(const Frame& frame) {
-  handle_signals();
   wanted_ = frame;
+  handle_signals();
   draw();
 }
 
@@ -198,8 +201,11 @@ void RawTerminal::write_out(std::string_view bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
+      // Standard output left non-blocking by someone else: a terminal that takes nothing for
+      // seconds is as good as gone.
       pollfd out{output_fd, POLLOUT, 0};
-      ::poll(&out, 1, 1000);
+      const int ready = ::poll(&out, 1, 5000);
+      if (ready == 0 || (ready < 0 && errno != EINTR)) output_gone_ = true;
     } else {
       output_gone_ = true;
     }
