@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "terminal/cell_checks.h"
 #include "terminal/pty_session.h"
 
 namespace {
 
 using terminal_testing::Launch;
 using terminal_testing::PtySession;
-using terminal_testing::Rgb;
+using terminal_testing::ColorMode;
+using terminal_testing::colour_error;
 using terminal_testing::VtermScreen;
 
 VTermKey function_key(int n) { return static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)); }
@@ -68,18 +70,11 @@ TEST(TerminalDevice, DrawsTheScreenInTheExactColours) {
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << vt.all_text();
   EXPECT_TRUE(vt.alternate_screen());
   EXPECT_EQ(vt.text(0, 38, 4), "keys") << vt.text(0);
-  const std::vector<Rgb> cga = {
-      {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-      {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-      {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-      {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
   for (int bg = 0; bg < 8; ++bg) {
     for (int fg = 0; fg < 16; ++fg) {
       const VTermScreenCell cell = vt.cell(2 + bg, 1 + fg * 2);
       EXPECT_EQ(cell.chars[0], U'#');
-      EXPECT_TRUE(vt.rgb(cell.fg) == cga[static_cast<std::size_t>(fg)]) << "fg " << fg << " bg " << bg;
-      EXPECT_TRUE(vt.rgb(cell.bg) == cga[static_cast<std::size_t>(bg)]) << "fg " << fg << " bg " << bg;
-      EXPECT_FALSE(cell.attrs.blink);
+      EXPECT_EQ(colour_error(vt, cell, bg << 4 | fg, ColorMode::truecolor), "");
     }
   }
   EXPECT_TRUE(vt.cell(10, 1).attrs.blink);

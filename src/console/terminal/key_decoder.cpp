@@ -13,7 +13,6 @@ using term_keys::AltPrefix;
 using term_keys::ControlSequence;
 using term_keys::Introducer;
 
-constexpr char esc = '\x1b';
 // A sequence longer than this without its final byte is garbage, not a key.
 constexpr std::size_t longest_sequence = 32;
 
@@ -182,6 +181,8 @@ void KeyDecoder::decode(AtEnd at_end) {
     }
   }
   held_.erase(0, at);
+  // The rest of a runaway sequence never came: what is typed after the wait is a new key.
+  if (at_end == AtEnd::flush) skipping_ = false;
 }
 
 }  // namespace console
