@@ -128,7 +128,7 @@ void RawTerminal::handle_signals() {
 }
 
 void RawTerminal::draw() {
-  if (too_small_ || output_gone_) return;
+  if (too_small_ || output_gone_ || restored_) return;
   write_out(render_frame(shown_valid_ ? &shown_ : nullptr, wanted_, target_, render_state_));
   shown_ = wanted_;
   shown_valid_ = true;
@@ -140,10 +140,11 @@ void RawTerminal::present(const Frame& frame) {
   draw();
 }
 
+// After restore() the terminal is the shell's again: no more drawing, and no keys.
 int RawTerminal::read_key_char() {
   for (;;) {
     handle_signals();
-    if (output_gone_) throw InputClosed();
+    if (output_gone_ || restored_) throw InputClosed();
     if (!too_small_ && decoder_.has_key()) return decoder_.next_key();
     if (input_closed_) throw InputClosed();
     const bool esc_pending = decoder_.pending() && !too_small_;
@@ -153,7 +154,7 @@ int RawTerminal::read_key_char() {
 
 bool RawTerminal::key_waiting() {
   handle_signals();
-  if (output_gone_ || input_closed_) return true;  // read_key_char reports it
+  if (output_gone_ || input_closed_ || restored_) return true;  // read_key_char reports it
   if (too_small_) return false;
   if (!decoder_.has_key()) {
     pollfd input{input_fd, POLLIN, 0};
