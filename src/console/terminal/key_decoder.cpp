@@ -44,9 +44,9 @@ Step control_sequence(std::string_view in, std::size_t start, Introducer introdu
   const bool rxvt_shift = i < in.size() && in[i] == '$' && all_digits(parameters);
   const std::size_t intermediates_start = i;
   while (!rxvt_shift && i < in.size() && is_intermediate(static_cast<unsigned char>(in[i]))) ++i;
-  if (i >= in.size()) {
-    return i > longest_sequence ? Step{true, in.size(), {}, true} : need_more();
-  }
+  // Judged before looking for the end, so that where the reads split the bytes cannot matter.
+  if (i > longest_sequence) return Step{true, i, {}, true};
+  if (i >= in.size()) return need_more();
   const auto final_byte = static_cast<unsigned char>(in[i]);
   // A stray byte cuts the sequence short: drop what came before it and decode it afresh.
   if (!rxvt_shift && !is_final(final_byte)) return take(i);
