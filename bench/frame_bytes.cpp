@@ -1,0 +1,40 @@
+#include "frame_bytes.h"
+
+#include "console/terminal/renderer.h"
+
+namespace bench {
+
+FrameBytes diff_bytes(const Recording& recording, console::ColorMode mode) {
+  FrameBytes bytes;
+  const console::RenderTarget target{mode, 0, 0};
+  const console::Frame* previous = nullptr;
+  for (const console::Frame& frame : recording.frames) {
+    bytes.push_back(console::render_frame(previous, frame, target).size());
+    previous = &frame;
+  }
+  return bytes;
+}
+
+FrameBytes full_redraw_bytes(const Recording& recording, console::ColorMode mode) {
+  FrameBytes bytes;
+  const console::RenderTarget target{mode, 0, 0};
+  for (const console::Frame& frame : recording.frames) {
+    bytes.push_back(console::render_frame(nullptr, frame, target).size());
+  }
+  return bytes;
+}
+
+std::map<std::string, double> bytes_per_step(const Recording& recording, const FrameBytes& bytes) {
+  std::map<std::string, double> total;
+  std::map<std::string, int> steps;
+  for (const Step& step : recording.steps) ++steps[step.kind];
+  for (std::size_t i = 0; i < bytes.size() && i < recording.answers.size(); ++i) {
+    const int step = recording.answers[i];
+    if (step == Recording::start_up) continue;
+    total[recording.steps[static_cast<std::size_t>(step)].kind] += static_cast<double>(bytes[i]);
+  }
+  for (auto& [kind, sum] : total) sum /= steps[kind];
+  return total;
+}
+
+}  // namespace bench

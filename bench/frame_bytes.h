@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/terminal/sgr_colors.h"
+#include "recorded_session.h"
+
+namespace bench {
+
+// Bytes per frame of a recording, however they were produced.
+using FrameBytes = std::vector<std::size_t>;
+
+// What our renderer writes for each frame: the changes since the frame before, and a full
+// redraw of the same frame.
+FrameBytes diff_bytes(const Recording& recording, console::ColorMode mode);
+FrameBytes full_redraw_bytes(const Recording& recording, console::ColorMode mode);
+
+// Bytes per step of each kind: the bytes of the frames answering that kind's steps, over
+// the number of such steps.
+std::map<std::string, double> bytes_per_step(const Recording& recording, const FrameBytes& bytes);
+
+}  // namespace bench

@@ -1,0 +1,249 @@
+// The real program on a pseudo-terminal, measured from outside: start-up time to the first
+// full menu frame, key-to-frame latency, what waiting for a key costs, and peak memory.
+// Usage: bench_live_session [KAVRIN_BINARY]
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "proc_stats.h"
+#include "pty_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using bench::Clock;
+using bench::PtyProcess;
+
+constexpr std::string_view frame_end = "\x1b[?2026l";
+constexpr std::string_view menu_title = "KAVRIN v.2.0";
+constexpr std::string_view up = "\x1b[A", down = "\x1b[B", right = "\x1b[C", left = "\x1b[D";
+constexpr auto esc_wait = 25ms;  // the terminal device's wait after a lone Esc
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// A scratch directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kavrin-live-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// How the loudspeaker is reached: ALSA's null device as the default PCM (through the user's
+// ~/.asoundrc), or an ALSA configuration that names no device at all.
+enum class Sound { alsa_null, no_card };
+
+const char* name_of(Sound sound) { return sound == Sound::alsa_null ? "ALSA null device" : "no sound card"; }
+
+class Game {
+ public:
+  Game(const std::string& binary, Sound sound) : process_(start(binary, sound)) {}
+
+  pid_t pid() const { return process_.pid(); }
+  Clock::time_point start_time() const { return process_.start_time(); }
+
+  // Frames until one holds `needle`; false when none did within `limit`.
+  bool frame_with(std::string_view needle, std::chrono::milliseconds limit = 5s) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      bool found = false;
+      const std::string frame = process_.read_until(frame_end, 5s, &found);
+      if (!found) return false;
+      if (frame.find(needle) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // Milliseconds from the key's bytes to the end of the frame that answers them; < 0 when
+  // none came.
+  double key_to_frame(std::string_view key) {
+    const auto sent = Clock::now();
+    process_.send(key);
+    bool found = false;
+    process_.read_until(frame_end, 2s, &found);
+    return found ? ms_between(sent, Clock::now()) : -1.0;
+  }
+
+  void press(std::string_view key, std::chrono::milliseconds settle = 300ms) {
+    process_.send(key);
+    process_.drain(settle);
+  }
+
+  void quit() {
+    process_.send("q");
+    process_.read_to_end(5s);
+  }
+
+ private:
+  PtyProcess start(const std::string& binary, Sound sound) {
+    std::vector<PtyProcess::Env> env = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"},
+                                        {"LANG", "C.UTF-8"}, {"HOME", home_.path().string()},
+                                        {"ALSA_CONFIG_PATH", ""}};
+    if (sound == Sound::alsa_null) {
+      std::ofstream(home_.path() / ".asoundrc") << "pcm.!default {\n  type null\n}\n";
+    } else {
+      std::ofstream(home_.path() / "no-devices.conf") << "\n";
+      env.push_back({"ALSA_CONFIG_PATH", (home_.path() / "no-devices.conf").string()});
+    }
+    return PtyProcess({binary}, env, files_.path().string());
+  }
+
+  TempDir home_;
+  TempDir files_;
+  PtyProcess process_;
+};
+
+struct Summary {
+  double min = 0, median = 0, p90 = 0, max = 0;
+};
+
+Summary summarise(std::vector<double> values) {
+  std::erase_if(values, [](double v) { return v < 0; });
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  const auto at = [&](double q) { return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))]; };
+  return {values.front(), at(0.5), at(0.9), values.back()};
+}
+
+void print_summary(const char* what, const Summary& s, int samples) {
+  std::printf("  %-44s min %7.3f  median %7.3f  p90 %7.3f  max %7.3f ms  (%d runs)\n", what,
+              s.min, s.median, s.p90, s.max, samples);
+}
+
+void start_up(const std::string& binary) {
+  std::printf("start-up: process start to the first full menu frame\n");
+  constexpr int runs = 15;
+  for (Sound sound : {Sound::no_card, Sound::alsa_null}) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+      Game game(binary, sound);
+      if (game.frame_with(menu_title)) ms.push_back(ms_between(game.start_time(), Clock::now()));
+    }
+    print_summary(name_of(sound), summarise(ms), static_cast<int>(ms.size()));
+  }
+}
+
+// Keys that undo each other, sent one at a time with a pause long enough for any tone.
+std::vector<double> latencies(Game& game, std::string_view there, std::string_view back, int count,
+                              std::chrono::milliseconds pause) {
+  std::vector<double> ms;
+  for (int i = 0; i < count; ++i) {
+    ms.push_back(game.key_to_frame(i % 2 == 0 ? there : back));
+    std::this_thread::sleep_for(pause);
+  }
+  return ms;
+}
+
+void latency(const std::string& binary) {
+  std::printf("latency: key bytes written to the frame's end (CSI ?2026l) read back\n");
+  Game game(binary, Sound::alsa_null);
+  if (!game.frame_with(menu_title)) return;
+  print_summary("menu bar move", summarise(latencies(game, down, up, 100, 10ms)), 100);
+  std::vector<double> esc;
+  for (int i = 0; i < 20; ++i) {
+    game.key_to_frame(down);
+    std::this_thread::sleep_for(20ms);
+    esc.push_back(game.key_to_frame("\x1b"));
+    std::this_thread::sleep_for(20ms);
+  }
+  const Summary s = summarise(esc);
+  print_summary("lone Esc in the menu", s, 20);
+  std::printf("  %-44s median %.3f ms beyond the %lld ms Esc wait\n", "", s.median - esc_wait.count(),
+              static_cast<long long>(esc_wait.count()));
+  game.press("w", 1000ms);  // the deal, a click per tile
+  print_summary("tile move (the frame comes before its click)",
+                summarise(latencies(game, right, left, 60, 150ms)), 60);
+  game.press("m");
+  game.press("c");
+  print_summary("palette step (screen colour)", summarise(latencies(game, down, up, 60, 10ms)), 60);
+}
+
+void idle_at(Game& game, const char* place) {
+  const bench::ProcStats before = bench::proc_stats(game.pid());
+  std::this_thread::sleep_for(5s);
+  const bench::ProcStats after = bench::proc_stats(game.pid());
+  std::printf("  %-22s %-18s wake-ups %3llu (+%llu involuntary), CPU %6.2f ms, %d thread(s)\n",
+              place, "", static_cast<unsigned long long>(after.voluntary_switches - before.voluntary_switches),
+              static_cast<unsigned long long>(after.involuntary_switches - before.involuntary_switches),
+              static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6, after.threads);
+}
+
+void idle(const std::string& binary) {
+  std::printf("idle: 5 s waiting for a key (context switches and CPU time of the process)\n");
+  for (Sound sound : {Sound::no_card, Sound::alsa_null}) {
+    std::printf(" %s\n", name_of(sound));
+    Game game(binary, sound);
+    if (!game.frame_with(menu_title)) continue;
+    game.press("", 300ms);
+    idle_at(game, "in the menu");
+    game.press("w", 1000ms);
+    idle_at(game, "in play");
+    game.press("m");
+    game.press("c");
+    idle_at(game, "in the palette");
+  }
+}
+
+void memory(const std::string& binary) {
+  Game game(binary, Sound::alsa_null);
+  if (!game.frame_with(menu_title)) return;
+  for (int i = 0; i < 10; ++i) game.press(i % 2 ? up : down, 20ms);
+  game.press("w", 1000ms);
+  for (int i = 0; i < 20; ++i) game.press(i % 2 ? left : right, 150ms);
+  game.press("s", 150ms);
+  game.press("m");
+  game.press("c");
+  for (int palette = 0; palette < 7; ++palette) {
+    game.press(down, 20ms);
+    game.press("\r", 50ms);
+  }
+  game.press("p");
+  game.press(" ");
+  game.press("m");
+  game.press(" ");
+  game.press("s");
+  game.press("7\r");
+  const bench::Memory m = bench::proc_memory(game.pid());
+  std::printf("memory: peak resident size (VmHWM) %ld kB, now %ld kB, after menu, play, colour "
+              "setup, sound setup and both pages\n", m.peak_kb, m.now_kb);
+  game.quit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef KAVRIN_BENCH_BINARY
+  std::string binary = KAVRIN_BENCH_BINARY;
+#else
+  std::string binary = "kavrin";
+#endif
+  if (argc > 1) binary = argv[1];
+  binary = std::filesystem::absolute(binary).string();  // the program runs in a directory of its own
+  if (!std::filesystem::exists(binary)) {
+    std::fprintf(stderr, "no program at %s\n", binary.c_str());
+    return 1;
+  }
+  start_up(binary);
+  latency(binary);
+  idle(binary);
+  memory(binary);
+}

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs every benchmark against a build tree and prints the figures. Nothing here passes or
+# fails; a figure that cannot be taken on this machine says why.
+#   bench/run.sh BUILD_DIR
+set -uo pipefail
+
+build=${1:?usage: bench/run.sh BUILD_DIR}
+bin=$build/bench
+[[ -x $bin/bench_terminal_bytes ]] || { echo "no benchmarks in $bin: build first (make bench)" >&2; exit 1; }
+
+# valgrind counts instructions; ncurses-term brings the xterm-direct terminal type that ncurses
+# needs for 24-bit colour. As root with apt, missing ones are installed.
+ensure() {
+  local check=$1 package=$2
+  eval "$check" && return 0
+  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
+    echo "Installing $package ..."
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$package" >/dev/null 2>&1 ||
+      { DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null 2>&1 &&
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$package" >/dev/null 2>&1; }
+  fi
+  eval "$check"
+}
+ensure 'command -v valgrind >/dev/null' valgrind || echo "(valgrind is missing: install it for the instruction counts)"
+ensure 'infocmp xterm-direct >/dev/null 2>&1' ncurses-term || echo "(ncurses-term is missing: no ncurses figure in truecolor)"
+
+section() { printf '\n== %s\n' "$1"; }
+
+section "1. Bytes written to the terminal"
+"$bin/bench_terminal_bytes"
+
+# Instructions of a whole headless run under callgrind; the run with twice the keys, less the
+# run with once the keys, over the extra keys, is what one key costs.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin/bench_key_cost" "$1" "$2" 2>&1 |
+    awk '/Collected :/ { print $NF }'
+}
+section "2. Instructions per key (callgrind; frames rendered to truecolor bytes; tones take no time)"
+if command -v valgrind >/dev/null; then
+  keys=200
+  for kind in tile menu palette entry; do
+    once=$(instructions "$kind" "$keys")
+    twice=$(instructions "$kind" $((2 * keys)))
+    if [[ -n $once && -n $twice ]]; then
+      printf '  %-8s %9d instructions per key  (%d keys: %d, %d keys: %d)\n' "$kind" \
+        $(((twice - once) / keys)) "$keys" "$once" $((2 * keys)) "$twice"
+    fi
+  done
+else
+  echo "  not taken: valgrind is missing"
+fi
+
+section "3-5, 7. The real program on a pseudo-terminal: start-up, latency, idle, memory"
+"$bin/bench_live_session" "$build/kavrin"
+
+section "6. Tone timing"
+"$bin/bench_tone_timing"
+
+section "Other figures"
+for other in bench_console_tile_move bench_puzzle_keys bench_load_facts; do
+  if [[ -x $bin/$other ]]; then
+    echo "-- $other"
+    "$bin/$other"
+  fi
+done
