@@ -30,7 +30,9 @@ void take_one_key(console::Console& console) {
 
 PageAttrs page_attr_for(const console::Console& console) {
   const int own = console.query_window().attr;
-  const bool unreadable = own == black_on_black || own == dark_grey_on_black;
+  // Judged by the byte the screen shows: a stored 0x100 is black on black all the same.
+  const int shown = own & 0xFF;
+  const bool unreadable = shown == black_on_black || shown == dark_grey_on_black;
   return {own, unreadable ? light_grey_on_black : own};
 }
 

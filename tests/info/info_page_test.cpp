@@ -39,8 +39,8 @@ TEST_P(PageColour, UnreadableBackgroundsShowTheTextInLightGrey) {
   EXPECT_EQ(info::page_attr_for(h.console), (info::PageAttrs{c.window_attr, c.page_attr}));
 
   EXPECT_THROW(info::show_info_page(h.console, Page::notice_page), console::ScriptExhausted);
-  EXPECT_EQ(h.console.screen().at(3, 10).attr, c.page_attr);
-  EXPECT_EQ(h.console.screen().at(24, 79).attr, c.page_attr);
+  EXPECT_EQ(h.console.screen().at(3, 10).attr, static_cast<std::uint8_t>(c.page_attr));
+  EXPECT_EQ(h.console.screen().at(24, 79).attr, static_cast<std::uint8_t>(c.page_attr));
 }
 
 TEST_P(PageColour, AfterTheKeyTheWindowIsBlankInItsOwnColour) {
@@ -64,7 +64,11 @@ TEST_P(PageColour, AfterTheKeyTheWindowIsBlankInItsOwnColour) {
 INSTANTIATE_TEST_SUITE_P(Attributes, PageColour,
                          ::testing::Values(ColourCase{0x00, 0x07}, ColourCase{0x08, 0x07},
                                            ColourCase{0x07, 0x07}, ColourCase{0x1E, 0x1E},
-                                           ColourCase{0x80, 0x80}, ColourCase{0x88, 0x88}));
+                                           ColourCase{0x80, 0x80}, ColourCase{0x88, 0x88},
+                                           // a settings file may hold any 16-bit value; the
+                                           // screen shows its low byte
+                                           ColourCase{0x100, 0x07}, ColourCase{0x108, 0x07},
+                                           ColourCase{-256, 0x07}, ColourCase{0x11E, 0x11E}));
 
 class PageKey : public ::testing::TestWithParam<std::string_view> {};
 
