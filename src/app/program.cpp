@@ -39,7 +39,12 @@ Program::Program(std::filesystem::path dir, std::unique_ptr<common::Random> rand
 
 std::optional<store::LoadError> Program::load_files() {
   if (auto error = load_if_present(settings_file_name)) return error;
-  return load_if_present(tune_file_name);
+  if (auto error = load_if_present(tune_file_name)) return error;
+  // A board read from a file has no tile windows behind it, and a stray blank fact would
+  // send a tile into a cell that holds one: every run starts without a board.
+  facts_.remove_all_facts(store::FactKind::db);
+  facts_.remove_all_facts(store::FactKind::blank);
+  return std::nullopt;
 }
 
 std::optional<store::LoadError> Program::load_if_present(std::string_view name) {

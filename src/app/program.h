@@ -35,8 +35,8 @@ class Program {
  public:
   Program(std::filesystem::path dir, std::unique_ptr<common::Random> random);
 
-  // "tiles.sys", then "tiletune.dmz", each when it is there. The error names the file as
-  // the user knows it.
+  // "tiles.sys", then "tiletune.dmz", each when it is there; board facts in them are dropped.
+  // The error names the file as the user knows it.
   std::optional<store::LoadError> load_files();
 
   // Title screen, main menu and quit on this console; nothing after a clean quit, else why

@@ -14,6 +14,8 @@
 #include "app/temp_dir.h"
 #include "common/random.h"
 #include "console/pc_keys.h"
+#include "puzzle/board.h"
+#include "store/fact_store.h"
 #include "support/headless.h"
 
 namespace {
@@ -117,6 +119,40 @@ TEST_F(WholeProgram, BoardIsNotSavedAfterPlaying) {
   EXPECT_EQ(settings(), "duration(5)\n");
   EXPECT_EQ(frontend_->keys_left(), 0u);
 }
+
+struct StrayBoardCase {
+  const char* name;
+  const char* file;
+  const char* text;
+};
+
+void PrintTo(const StrayBoardCase& c, std::ostream* os) { *os << c.name; }
+
+class StrayBoardFacts : public WholeProgram,
+                        public ::testing::WithParamInterface<StrayBoardCase> {};
+
+// Board facts in a hand-made file would stand for tiles that were never drawn, or send a tile
+// into an occupied cell; the puzzle is dealt afresh all the same, and Down moves tile 12.
+TEST_P(StrayBoardFacts, AreDroppedSoThePuzzleStartsFromTheStartBoard) {
+  const StrayBoardCase& c = GetParam();
+  dir_.write(c.file, c.text);
+  run("w" + down, ScriptEnd::closes_input);
+  const store::FactStore& facts = program_->facts();
+  EXPECT_EQ(facts.count<store::Db>(), 15u);
+  EXPECT_EQ(facts.all<store::Blank>(), std::vector<store::Blank>{{112}});
+  EXPECT_EQ(puzzle::tile_in_cell(facts, 116), (puzzle::TileInCell{"12", 112}));
+  EXPECT_EQ(puzzle::tile_in_cell(facts, 101), (puzzle::TileInCell{" 2", 102}));
+  EXPECT_EQ(screen().text(16, 46, 2), "12");
+  EXPECT_EQ(screen().text(7, 31, 2), " 2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrayBoardFacts,
+    ::testing::Values(
+        StrayBoardCase{"a blank in the settings", "tiles.sys", "blank(101)\nduration(5)\n"},
+        StrayBoardCase{"a board in the settings", "tiles.sys",
+                       "db(101,\" 1\",101)\ndb(102,\" 2\",102)\nblank(116)\n"},
+        StrayBoardCase{"a tile in the tune", "tiletune.dmz", "db(116,\" 5\",105)\n"}));
 
 // The puzzle drawn and left, then every colour of the setup moved one step down the palette
 // (foreground + 1): the background becomes 0x08, tile faces 0x71, tile borders 0x08.
