@@ -1,6 +1,7 @@
 #include "console/terminal/renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/terminal/cp437.h"
 #include "console/terminal/sgr_pen.h"
@@ -76,11 +77,20 @@ class CellWriter {
 };
 
 bool looks_same(const Cell& a, const Cell& b, ColorMode mode) {
+  if (a == b) return true;
   return a.ch == b.ch && ((a.attr ^ b.attr) & visible_bits(a.ch, mode)) == 0;
+}
+
+// A key changes a few rows; the others are compared whole, which costs next to nothing.
+static_assert(sizeof(Cell) == 2, "rows are compared as bytes");
+bool same_row(const Frame& a, const Frame& b, int row) {
+  const std::size_t first = static_cast<std::size_t>(row * screen_cols);
+  return std::memcmp(&a.cells[first], &b.cells[first], screen_cols * sizeof(Cell)) == 0;
 }
 
 void draw_changes(CellWriter& writer, const Frame* previous, const Frame& next, ColorMode mode) {
   for (int row = 0; row < screen_rows; ++row) {
+    if (previous && same_row(*previous, next, row)) continue;
     for (int col = 0; col < screen_cols; ++col) {
       if (previous && looks_same(previous->at(row, col), next.at(row, col), mode)) continue;
       writer.write(next, row, col, visible_bits(next.at(row, col).ch, mode));
@@ -90,8 +100,11 @@ void draw_changes(CellWriter& writer, const Frame* previous, const Frame& next, 
 
 bool any_change(const Frame* previous, const Frame& next, ColorMode mode) {
   if (!previous) return true;
-  for (std::size_t i = 0; i < next.cells.size(); ++i) {
-    if (!looks_same(previous->cells[i], next.cells[i], mode)) return true;
+  for (int row = 0; row < screen_rows; ++row) {
+    if (same_row(*previous, next, row)) continue;
+    for (int col = 0; col < screen_cols; ++col) {
+      if (!looks_same(previous->at(row, col), next.at(row, col), mode)) return true;
+    }
   }
   return false;
 }
