@@ -18,7 +18,7 @@ endif
 web:
 	@web/scripts/ensure-web-deps.sh build
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $(WEB_CMAKE_FLAGS) >/dev/null
-	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target kavrin_web
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target kavrin_web $(WEB_EXTRA_TARGETS)
 
 play-web: web
 	@echo "Kavrin is at http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C here stops the server)"
@@ -28,5 +28,5 @@ test-web:
 	@status=0; web/scripts/ensure-web-deps.sh test || status=$$?; \
 	if [ $$status -eq 2 ]; then echo "test-web: skipped, see above for what to install"; exit 0; fi; \
 	[ $$status -eq 0 ] || exit $$status
-	@$(MAKE) --no-print-directory web
-	@node web/tests/run.mjs $(WEB_BUILD)/site
+	@$(MAKE) --no-print-directory web WEB_EXTRA_TARGETS=kavrin_device_probe
+	@node web/tests/run.mjs $(WEB_BUILD)/site $(WEB_BUILD)/probe

@@ -29,7 +29,8 @@
   };
   window.kavrin = kavrin;
 
-  function device() { return instance && instance.kavrinDevice; }
+  // The device's page half, once the program has opened it.
+  function device() { return instance && instance.kavrinDevice && instance.kavrinDevice.screen ? instance.kavrinDevice : null; }
 
   function say(text) { message.textContent = text; }
 

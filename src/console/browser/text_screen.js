@@ -40,6 +40,21 @@ var kavrinTextScreen = function (canvas) {
     };
   }
 
+  // Whole device pixels per cell, as large as fits, with the screen within 1.5% of 4:3 (a
+  // cell 2.4 times as high as wide); the nearest shape when nothing that small is that close.
+  function cellSize(width, height) {
+    var chMax = Math.max(8, Math.floor(Math.min(height, (width * 3) / 4) / ROWS));
+    var cwMax = Math.max(4, Math.floor(width / COLS));
+    var best = null;
+    for (var ch = chMax; ch >= Math.max(8, chMax - 6); --ch) {
+      var cw = Math.min(cwMax, Math.max(4, Math.round(ch / 2.4)));
+      var error = Math.abs((cw * COLS) / (ch * ROWS) / (4 / 3) - 1);
+      if (error <= 0.015) return { cw: cw, ch: ch };
+      if (!best || error < best.error) best = { cw: cw, ch: ch, error: error };
+    }
+    return best;
+  }
+
   function drawGlyph(byte, fg, x, y) {
     if (byte === 0 || byte === 0x20 || byte === 0xff) return;
     ctx.fillStyle = fg;
@@ -119,14 +134,12 @@ var kavrinTextScreen = function (canvas) {
     // Sizes the screen to the largest 4:3 area within the given CSS pixels.
     fit: function (cssWidth, cssHeight) {
       var ratio = window.devicePixelRatio || 1;
-      var width = Math.min(cssWidth, (cssHeight * 4) / 3) * ratio;
-      var cw = Math.max(4, Math.floor(width / COLS));
-      var ch = Math.max(8, Math.floor((width * 3) / 4 / ROWS));
-      canvas.width = cw * COLS;
-      canvas.height = ch * ROWS;
-      canvas.style.width = (cw * COLS) / ratio + 'px';
-      canvas.style.height = (ch * ROWS) / ratio + 'px';
-      m = measure(cw, ch);
+      var size = cellSize(cssWidth * ratio, cssHeight * ratio);
+      canvas.width = size.cw * COLS;
+      canvas.height = size.ch * ROWS;
+      canvas.style.width = (size.cw * COLS) / ratio + 'px';
+      canvas.style.height = (size.ch * ROWS) / ratio + 'px';
+      m = measure(size.cw, size.ch);
       drawAll();
     },
 

@@ -22,6 +22,7 @@ void write(Frame& frame, int row, int col, const std::string& text, std::uint8_t
 // Rows 2-17: every attribute, as a blank cell (its background) and a full block (its
 // foreground) side by side. Row 19: the line characters 0xB0-0xDF.
 void draw_pattern(Frame& frame) {
+  frame.cursor_visible = false;
   for (int attr = 0; attr < 256; ++attr) {
     const int row = 2 + attr / 16, col = (attr % 16) * 4;
     const auto a = static_cast<std::uint8_t>(attr);
@@ -51,6 +52,7 @@ int main() {
   console::BrowserDevice device;
   Frame frame;
   std::deque<int> keys;
+  show_keys(frame, keys);
   device.present(frame);
   for (;;) {
     const int key = device.read_key_char();

@@ -1,0 +1,245 @@
+// The browser device on its own, through the probe program (tests/probe): the screen's
+// colours, blink, cursor and lines as pixels on the canvas; the PC key characters of real key
+// presses; the tones' pitch, length and joins.
+import { assert, assertEqual, waitInPage } from './harness.mjs';
+
+const CGA = ['000000', '0000aa', '00aa00', '00aaaa', 'aa0000', 'aa00aa', 'aa5500', 'aaaaaa',
+             '555555', '5555ff', '55ff55', '55ffff', 'ff5555', 'ff55ff', 'ffff55', 'ffffff'];
+
+async function openProbe({ browserContext, base }, viewport) {
+  const page = await browserContext.newPage();
+  if (viewport) await page.setViewportSize(viewport);
+  await page.goto(`${base}/probe/`);
+  await waitInPage(page, () => window.probe.kavrinDevice && window.probe.kavrinDevice.screen &&
+                               window.probe.kavrinDevice.screen.text(0).startsWith('keys:'),
+                   null, 'the probe did not show its first frame');
+  return page;
+}
+
+// The key characters the probe read last, as it shows them on row 0.
+async function keysShown(page) {
+  return page.evaluate(() => window.probe.kavrinDevice.screen.text(0).trim().split(' ').slice(1).map(Number));
+}
+
+async function pressAndRead(page, key, count) {
+  const before = await page.evaluate(() => window.probe.kavrinOnFrameCount || 0);
+  await page.keyboard.press(key);
+  // One frame per key character read.
+  await waitInPage(page, (n) => (window.probe.kavrinOnFrameCount || 0) >= n, before + count,
+                   `no frame after ${key}`);
+  const keys = await keysShown(page);
+  return keys.slice(keys.length - count);
+}
+
+// Colour of the canvas pixel at a point of a cell, given as fractions of the cell.
+function pixelAt(page, row, col, fx = 0.5, fy = 0.5) {
+  return page.evaluate(([r, c, x, y]) => {
+    const canvas = document.getElementById('screen');
+    const cw = canvas.width / 80, ch = canvas.height / 25;
+    const d = canvas.getContext('2d').getImageData(Math.floor(c * cw + x * cw), Math.floor(r * ch + y * ch), 1, 1).data;
+    return [d[0], d[1], d[2]].map((v) => v.toString(16).padStart(2, '0')).join('');
+  }, [row, col, fx, fy]);
+}
+
+async function countFrames(page) {
+  await page.evaluate(() => {
+    window.probe.kavrinOnFrame = () => { window.probe.kavrinOnFrameCount = (window.probe.kavrinOnFrameCount || 0) + 1; };
+  });
+}
+
+// Samples fn every 25 ms for the given time and returns the distinct results.
+async function sampleOver(ms, fn) {
+  const seen = new Set();
+  for (const end = Date.now() + ms; Date.now() < end;) {
+    seen.add(await fn());
+    await new Promise((r) => setTimeout(r, 25));
+  }
+  return seen;
+}
+
+const cases = [];
+
+cases.push(['every attribute shows its CGA background and foreground', async (ctx) => {
+  const page = await openProbe(ctx);
+  await countFrames(page);
+  await pressAndRead(page, 'p', 1);
+  for (let attr = 0; attr < 256; attr += 1) {
+    const row = 2 + (attr >> 4), col = (attr & 15) * 4;
+    assertEqual(await pixelAt(page, row, col), CGA[(attr >> 4) & 7], `background of attribute ${attr}`);
+    if (attr < 128) assertEqual(await pixelAt(page, row, col + 1), CGA[attr & 15], `foreground of attribute ${attr}`);
+  }
+}]);
+
+cases.push(['bit 7 blinks the foreground; other text stays', async (ctx) => {
+  const page = await openProbe(ctx);
+  await countFrames(page);
+  await pressAndRead(page, 'p', 1);
+  const blinking = await sampleOver(1200, () => pixelAt(page, 2 + 8, 15 * 4 + 1));  // 0x8F
+  const steady = await sampleOver(600, () => pixelAt(page, 2, 15 * 4 + 1));         // 0x0F
+  assertEqual([...blinking].sort(), ['000000', 'ffffff'], 'a white-on-black blinking block');
+  assertEqual([...steady], ['ffffff'], 'a white block that does not blink');
+}]);
+
+cases.push(['the visible cursor is a blinking underline in the cell colour', async (ctx) => {
+  const page = await openProbe(ctx);
+  await countFrames(page);
+  await pressAndRead(page, 'c', 1);
+  const bottom = await sampleOver(800, () => pixelAt(page, 20, 10, 0.5, 14 / 16));
+  const top = await sampleOver(400, () => pixelAt(page, 20, 10, 0.5, 0.3));
+  assertEqual([...bottom].sort(), ['000000', 'aaaaaa'], 'bottom lines of the cursor cell');
+  assertEqual([...top], ['000000'], 'upper part of the cursor cell');
+  await pressAndRead(page, 'p', 1);  // a frame with the cursor hidden
+  const hidden = await sampleOver(400, () => pixelAt(page, 20, 10, 0.5, 14 / 16));
+  assertEqual([...hidden], ['000000'], 'the cell once the cursor is hidden');
+}]);
+
+cases.push(['line characters join across cells at any size', async (ctx) => {
+  for (const viewport of [{ width: 1024, height: 800 }, { width: 700, height: 500 }, { width: 1913, height: 1077 }]) {
+    const page = await openProbe(ctx, viewport);
+    await countFrames(page);
+    await pressAndRead(page, 'p', 1);
+    // Row 19 holds ├─┼ (0xC3 0xC4 0xC5) at columns 0x13-0x15: one line through all three.
+    const gaps = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const cw = canvas.width / 80, ch = canvas.height / 25;
+      const y0 = 19 * ch, ctx2 = canvas.getContext('2d');
+      const from = Math.round(0x13 * cw + cw / 2), to = Math.round(0x15 * cw + cw / 2);
+      // The lit pixel rows of the middle column of ─, then every column must be lit there.
+      const column = ctx2.getImageData(Math.round(0x14 * cw + cw / 2), y0, 1, ch).data;
+      const lit = [];
+      for (let y = 0; y < ch; y += 1) if (column[4 * y] > 0x80) lit.push(y);
+      if (!lit.length) return -1;
+      const line = ctx2.getImageData(from, y0 + lit[0], to - from, 1).data;
+      let dark = 0;
+      for (let x = 0; x < to - from; x += 1) if (line[4 * x] < 0x80) dark += 1;
+      return dark;
+    });
+    assertEqual(gaps, 0, `dark pixels along ┼─├ at ${viewport.width}x${viewport.height}`);
+    await page.close();
+  }
+}]);
+
+cases.push(['the screen keeps 4:3 with whole device pixels per cell', async (ctx) => {
+  const sizes = [{ width: 1024, height: 800 }, { width: 1600, height: 600 }, { width: 500, height: 900 }];
+  for (const viewport of sizes) {
+    const page = await openProbe(ctx, viewport);
+    const box = await page.evaluate(() => {
+      const c = document.getElementById('screen'), r = c.getBoundingClientRect();
+      return { w: c.width, h: c.height, cssW: r.width, cssH: r.height, ratio: window.devicePixelRatio };
+    });
+    assert(box.w % 80 === 0 && box.h % 25 === 0, `canvas ${box.w}x${box.h} is not whole cells`);
+    assert(Math.abs(box.cssW / box.cssH - 4 / 3) < 0.03, `shape ${box.cssW}x${box.cssH} is not 4:3`);
+    assert(box.cssW <= viewport.width && box.cssH <= viewport.height, `screen larger than ${viewport.width}x${viewport.height}`);
+    // Whole pixels per cell, and keeping the shape, cost at most two pixels per column.
+    const room = Math.min(viewport.width, (viewport.height * 4) / 3);
+    assert(box.cssW >= room - (2 * 80) / box.ratio, `screen ${box.cssW}x${box.cssH} does not fill ${viewport.width}x${viewport.height}`);
+    await page.close();
+  }
+  const sharp = await ctx.browser.newContext({ viewport: { width: 800, height: 600 }, deviceScaleFactor: 2 });
+  try {
+    const page = await openProbe({ ...ctx, browserContext: sharp });
+    const w = await page.evaluate(() => document.getElementById('screen').width);
+    assert(w >= 1520, `a 2x screen draws ${w} pixels across for 800 CSS pixels`);
+  } finally {
+    await sharp.close();
+  }
+}]);
+
+// Playwright key name, and the PC key characters the program must read for it.
+const KEY_TABLE = [
+  ['ArrowUp', [0, 72]], ['ArrowDown', [0, 80]], ['ArrowLeft', [0, 75]], ['ArrowRight', [0, 77]],
+  ['Shift+ArrowUp', [0, 72]], ['Home', [0, 71]], ['End', [0, 79]], ['PageUp', [0, 73]],
+  ['PageDown', [0, 81]], ['Insert', [0, 82]], ['Delete', [0, 83]],
+  ['Control+ArrowLeft', [0, 115]], ['Control+ArrowRight', [0, 116]], ['Control+ArrowUp', [0, 141]],
+  ['Control+ArrowDown', [0, 145]], ['Control+Home', [0, 119]], ['Control+End', [0, 117]],
+  ['Control+PageUp', [0, 132]], ['Control+PageDown', [0, 118]], ['Control+Delete', [0, 147]],
+  ['Alt+ArrowLeft', [0, 155]], ['Alt+Home', [0, 151]], ['Alt+Delete', [0, 163]],
+  ['F1', [0, 59]], ['F10', [0, 68]], ['F11', [0, 133]], ['F12', [0, 134]],
+  ['Shift+F1', [0, 84]], ['Shift+F12', [0, 136]], ['Control+F5', [0, 98]], ['Control+F11', [0, 137]],
+  ['Alt+F1', [0, 104]], ['Alt+F12', [0, 140]],
+  ['Shift+Tab', [0, 15]], ['Tab', [9]], ['Enter', [13]], ['Escape', [27]], ['Alt+Escape', [0, 1]],
+  ['Backspace', [8]], ['Control+Backspace', [127]], ['Control+KeyC', [3]], ['Control+KeyZ', [26]],
+  ['Alt+KeyQ', [0, 16]], ['Alt+KeyP', [0, 25]], ['Alt+KeyA', [0, 30]], ['Alt+KeyL', [0, 38]],
+  ['Alt+KeyZ', [0, 44]], ['Alt+KeyM', [0, 50]], ['Alt+Digit1', [0, 120]], ['Alt+Digit0', [0, 129]],
+  ['a', [97]], ['Shift+KeyA', [65]], ['7', [55]], ['Space', [32]],
+];
+
+// Keys of other layouts, sent as the browser reports them: what they type, where they sit,
+// and the modifiers (1 Alt, 2 Ctrl, 8 Shift).
+const LAYOUT_TABLE = [
+  [{ key: 'é', code: 'Digit2' }, [130]],                    // French
+  [{ key: '£', code: 'Digit3', modifiers: 8 }, [156]],      // British
+  [{ key: '@', code: 'KeyQ', modifiers: 3 }, [64]],         // German AltGr
+  [{ key: '€', code: 'KeyE', modifiers: 3 }, []],           // not in code page 437: nothing
+  [{ key: 'ф', code: 'KeyA', modifiers: 2 }, [1]],          // Russian Ctrl+A
+  [{ key: 'ф', code: 'KeyA', modifiers: 1 }, [0, 30]],      // Russian Alt+A
+];
+
+cases.push(['key presses give the PC key characters', async (ctx) => {
+  const page = await openProbe(ctx);
+  await countFrames(page);
+  const wrong = [];
+  for (const [key, expected] of KEY_TABLE) {
+    const got = await pressAndRead(page, key, expected.length);
+    if (JSON.stringify(got) !== JSON.stringify(expected)) wrong.push(`${key}: expected ${expected}, got ${got}`);
+  }
+  assertEqual(wrong, [], 'keys read wrongly');
+}]);
+
+cases.push(['keys of other layouts give what they type, or where they sit with Ctrl and Alt', async (ctx) => {
+  const page = await openProbe(ctx);
+  await countFrames(page);
+  const cdp = await ctx.browserContext.newCDPSession(page);
+  const wrong = [];
+  for (const [event, expected] of LAYOUT_TABLE) {
+    const before = await page.evaluate(() => window.probe.kavrinOnFrameCount || 0);
+    const text = event.modifiers & 2 ? '' : event.key;
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', text, ...event });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+    await page.keyboard.press('F9');  // a marker after each key
+    await waitInPage(page, (n) => (window.probe.kavrinOnFrameCount || 0) >= n, before + expected.length + 2,
+                     `no frame after ${event.key}`);
+    const keys = await keysShown(page);
+    const got = keys.slice(keys.length - 2 - expected.length, keys.length - 2);
+    if (JSON.stringify(got) !== JSON.stringify(expected)) wrong.push(`${JSON.stringify(event)}: expected ${expected}, got ${got}`);
+  }
+  assertEqual(wrong, [], 'keys read wrongly');
+}]);
+
+cases.push(['only keys the program takes lose their default action', async (ctx) => {
+  const page = await openProbe(ctx);
+  await page.evaluate(() => {
+    window.prevented = [];
+    window.addEventListener('keydown', (e) => window.prevented.push([e.key, e.defaultPrevented]));
+  });
+  for (const key of ['ArrowDown', 'F5', 'Control+KeyR', 'Control+Tab', 'Meta+KeyR', 'Alt+Comma', 'Control+Digit1']) {
+    await page.keyboard.press(key);
+  }
+  const seen = await page.evaluate(() => window.prevented.filter(([k]) => !['Control', 'Alt', 'Meta', 'Shift'].includes(k)));
+  assertEqual(seen.map(([, p]) => p), [true, true, true, false, false, false, false],
+              `prevented per key ${JSON.stringify(seen)}`);
+}]);
+
+cases.push(['tones sound at the PC timer pitch, end to end, and take their time', async (ctx) => {
+  const page = await openProbe(ctx);
+  await countFrames(page);
+  await pressAndRead(page, 'x', 1);  // the first key lets the page make sound
+  const t0 = Date.now();
+  await pressAndRead(page, 't', 1);
+  await pressAndRead(page, 'y', 1);  // read only after the tones have played
+  const waited = Date.now() - t0;
+  const log = await page.evaluate(() => window.probe.kavrinDevice.speaker.log());
+  assertEqual(log.map((t) => [t.duration, t.frequency]), [[10, 440], [10, 660], [10, 880], [3, 1000]], 'tones played');
+  assert(log.every((t) => t.heard), `tones not heard: ${JSON.stringify(log)}`);
+  for (const t of log) {
+    const expected = 1193182 / Math.floor(1331000 / t.frequency);
+    assert(Math.abs(t.pitch - expected) < 1e-9, `pitch of ${t.frequency} Hz is ${t.pitch}, not ${expected}`);
+  }
+  for (let i = 1; i < log.length; i += 1) {
+    const gap = log[i].start - (log[i - 1].start + log[i - 1].duration / 100);
+    assert(Math.abs(gap) < 1e-6, `a gap of ${gap} s before tone ${i}`);
+  }
+  assert(waited >= 330, `the tones took ${waited} ms, less than their 330 ms`);
+}]);
+
+export default { name: 'device', cases };
