@@ -4,14 +4,21 @@
 
 namespace bench {
 
-FrameBytes diff_bytes(const Recording& recording, console::ColorMode mode) {
-  FrameBytes bytes;
+std::vector<std::string> diff_output(const Recording& recording, console::ColorMode mode) {
+  std::vector<std::string> out;
   const console::RenderTarget target{mode, 0, 0};
+  console::RenderState state;
   const console::Frame* previous = nullptr;
   for (const console::Frame& frame : recording.frames) {
-    bytes.push_back(console::render_frame(previous, frame, target).size());
+    out.push_back(console::render_frame(previous, frame, target, state));
     previous = &frame;
   }
+  return out;
+}
+
+FrameBytes diff_bytes(const Recording& recording, console::ColorMode mode) {
+  FrameBytes bytes;
+  for (const std::string& frame : diff_output(recording, mode)) bytes.push_back(frame.size());
   return bytes;
 }
 

@@ -12,8 +12,10 @@ namespace bench {
 // Bytes per frame of a recording, however they were produced.
 using FrameBytes = std::vector<std::size_t>;
 
-// What our renderer writes for each frame: the changes since the frame before, and a full
-// redraw of the same frame.
+// What our renderer writes for each frame, as the terminal device drives it: the changes
+// since the frame before, the pen carried from frame to frame. And a full redraw of the
+// same frame.
+std::vector<std::string> diff_output(const Recording& recording, console::ColorMode mode);
 FrameBytes diff_bytes(const Recording& recording, console::ColorMode mode);
 FrameBytes full_redraw_bytes(const Recording& recording, console::ColorMode mode);
 

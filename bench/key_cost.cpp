@@ -20,7 +20,7 @@ class RenderingDevice final : public console::Device {
   explicit RenderingDevice(std::vector<bench::Step> steps) : keys_(std::move(steps)) {}
 
   void present(const console::Frame& frame) override {
-    const std::string bytes = console::render_frame(shown_valid_ ? &shown_ : nullptr, frame, target_);
+    const std::string bytes = console::render_frame(shown_valid_ ? &shown_ : nullptr, frame, target_, state_);
     written_ += bytes.size();
     shown_ = frame;
     shown_valid_ = true;
@@ -34,6 +34,7 @@ class RenderingDevice final : public console::Device {
  private:
   bench::RecordingDevice keys_;  // only its keys are used; it records nothing it is not given
   console::RenderTarget target_{console::ColorMode::truecolor, 0, 0};
+  console::RenderState state_;
   console::Frame shown_{};
   bool shown_valid_ = false;
   std::size_t written_ = 0;

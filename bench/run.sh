@@ -53,8 +53,11 @@ fi
 section "3-5, 7. The real program on a pseudo-terminal: start-up, latency, idle, memory"
 "$bin/bench_live_session" "$build/kavrin"
 
-section "6. Tone timing"
-"$bin/bench_tone_timing"
+section "6. Tone timing (the ALSA default PCM is the null device here, through a scratch ~/.asoundrc)"
+alsa_home=$(mktemp -d)
+printf 'pcm.!default {\n  type null\n}\n' >"$alsa_home/.asoundrc"
+HOME=$alsa_home "$bin/bench_tone_timing"
+rm -rf "$alsa_home"
 
 section "Other figures"
 for other in bench_console_tile_move bench_puzzle_keys bench_load_facts; do

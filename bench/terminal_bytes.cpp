@@ -1,8 +1,10 @@
 // Bytes written to the terminal per step of a scripted session, in each colour mode: our
 // renderer's changes, a full redraw of the same frames, and ncurses drawing the very same
 // frames into a pseudo-terminal.
+// Usage: bench_terminal_bytes [--show KIND]   (--show prints the bytes of one step of KIND)
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -35,30 +37,76 @@ constexpr std::string_view kinds[] = {bench::tile_move, bench::menu_bar_move, be
                                       bench::first_puzzle_entry, bench::palette_step_screen,
                                       bench::palette_step_tile};
 
-// The bytes ncurses wrote for each frame, or nothing when it could not be run. What it
-// writes before the first frame (its own start-up) and after the last is not counted.
-std::optional<bench::FrameBytes> ncurses_bytes(const std::string& frame_file, const Mode& m,
-                                               std::size_t frames) {
+// What ncurses wrote for each frame, or nothing when it could not be run. What it writes
+// before the first frame (its own start-up) and after the last is left out.
+std::optional<std::vector<std::string>> ncurses_output(const std::string& frame_file, const Mode& m,
+                                                       std::size_t frames) {
 #ifdef KAVRIN_BENCH_NCURSES_REPLAY
   bench::PtyProcess replay({KAVRIN_BENCH_NCURSES_REPLAY, frame_file, m.replay_depth},
                            {{"TERM", m.term}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
   if (!replay.started()) return std::nullopt;
   const std::string out = replay.read_to_end(std::chrono::seconds(60));
   const std::string_view marker = bench::frame_marker;
-  bench::FrameBytes bytes;
+  std::vector<std::string> chunks;
   std::size_t from = out.find(marker);
   if (from == std::string::npos) return std::nullopt;
   from += marker.size();
-  for (std::size_t at; bytes.size() < frames && (at = out.find(marker, from)) != std::string::npos;
+  for (std::size_t at; chunks.size() < frames && (at = out.find(marker, from)) != std::string::npos;
        from = at + marker.size()) {
-    bytes.push_back(at - from);
+    chunks.push_back(out.substr(from, at - from));
   }
-  if (bytes.size() != frames) return std::nullopt;
-  return bytes;
+  if (chunks.size() != frames) return std::nullopt;
+  return chunks;
 #else
   (void)frame_file, (void)m, (void)frames;
   return std::nullopt;
 #endif
+}
+
+std::optional<bench::FrameBytes> ncurses_bytes(const std::string& frame_file, const Mode& m,
+                                               std::size_t frames) {
+  const auto chunks = ncurses_output(frame_file, m, frames);
+  if (!chunks) return std::nullopt;
+  bench::FrameBytes bytes;
+  for (const std::string& chunk : *chunks) bytes.push_back(chunk.size());
+  return bytes;
+}
+
+// Escapes and control bytes made readable: ESC as \e, others as \xNN.
+std::string readable(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u == 0x1b) {
+      out += "\\e";
+    } else if (u < 0x20 || u == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The bytes of the first step of `kind`, ours and ncurses', for seeing where they differ.
+void show_step(const bench::Recording& recording, const std::string& frame_file, std::string_view kind) {
+  for (const Mode& m : modes) {
+    const auto curses = ncurses_output(frame_file, m, recording.frames.size());
+    const auto ours = bench::diff_output(recording, m.mode);
+    int step = -1;
+    for (std::size_t i = 0; i < recording.frames.size(); ++i) {
+      const int answers = recording.answers[i];
+      if (answers < 0 || recording.steps[static_cast<std::size_t>(answers)].kind != kind) continue;
+      if (step >= 0 && answers != step) break;
+      step = answers;
+      std::printf("%s, frame %zu\n  ours    (%zu): %s\n", m.name, i, ours[i].size(), readable(ours[i]).c_str());
+      if (curses) {
+        std::printf("  ncurses (%zu): %s\n", (*curses)[i].size(), readable((*curses)[i]).c_str());
+      }
+    }
+  }
 }
 
 double of(const std::map<std::string, double>& per_step, std::string_view kind) {
@@ -72,11 +120,12 @@ void print_mode(const bench::Recording& recording, const std::string& frame_file
   const auto curses = ncurses_bytes(frame_file, m, recording.frames.size());
   std::map<std::string, double> theirs;
   if (curses) theirs = bench::bytes_per_step(recording, *curses);
-  std::printf("\n%s (ncurses as %s)\n  %-30s %9s %12s %9s %14s\n", m.name, m.term,
-              "bytes per step", "ours", "full redraw", "ncurses", "ours/ncurses");
+  std::printf("\n%s (ncurses as %s)\n  %-30s %7s %9s %12s %9s %14s\n", m.name, m.term,
+              "bytes per step", "frames", "ours", "full redraw", "ncurses", "ours/ncurses");
+  const auto frames = bench::bytes_per_step(recording, bench::FrameBytes(recording.frames.size(), 1));
   for (std::string_view kind : kinds) {
     const std::string k(kind);
-    std::printf("  %-30s %9.1f %12.1f", k.c_str(), of(ours, kind), of(full, kind));
+    std::printf("  %-30s %7.1f %9.1f %12.1f", k.c_str(), of(frames, kind), of(ours, kind), of(full, kind));
     if (curses) {
       std::printf(" %9.1f %14.2f\n", of(theirs, kind), of(ours, kind) / of(theirs, kind));
     } else {
@@ -87,7 +136,7 @@ void print_mode(const bench::Recording& recording, const std::string& frame_file
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   bench::RecordingDevice device(bench::full_session(20));
   bench::play_session(device);
   const bench::Recording& recording = device.recording();
@@ -99,6 +148,13 @@ int main() {
 #ifndef KAVRIN_BENCH_NCURSES_REPLAY
   std::printf("(ncurses side by side: not built, libncursesw was not found)\n");
 #endif
-  for (const Mode& m : modes) print_mode(recording, frame_file, m);
+  const bench::FrameBytes ours = bench::diff_bytes(recording, console::ColorMode::truecolor);
+  std::printf("frames handed to the device that changed nothing on the terminal: %zu\n",
+              static_cast<std::size_t>(std::count(ours.begin(), ours.end(), 0u)));
+  if (argc == 3 && std::string_view(argv[1]) == "--show") {
+    show_step(recording, frame_file, argv[2]);
+  } else {
+    for (const Mode& m : modes) print_mode(recording, frame_file, m);
+  }
   std::filesystem::remove(frame_file);
 }

@@ -103,8 +103,10 @@ void sweep_span(const char* name, console::Speaker& speaker) {
       due += std::chrono::milliseconds(10 * duration);
       latest = std::max(latest, ms_since(due));
     }
-    std::printf("sweep with duration %d through %s: %.2f ms (due %d ms), latest return %.2f ms "
-                "after a tone's due end\n", d, name, ms_since(start), 370 * d, latest);
+    const double span = ms_since(start);
+    std::printf("sweep with duration %d through %s: %.2f ms (due %d ms, %+.3f %%), latest return "
+                "%.2f ms after a tone's due end\n", d, name, span, 370 * d,
+                (span / (370.0 * d) - 1) * 100, latest);
   }
 }
 
