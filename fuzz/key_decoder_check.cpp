@@ -1,0 +1,92 @@
+#include <string>
+#include <string_view>
+
+#include "check.h"
+#include "console/terminal/key_decoder.h"
+
+namespace fuzz_checks {
+namespace {
+
+std::string drain(console::KeyDecoder& decoder) {
+  std::string keys;
+  while (decoder.has_key()) keys += static_cast<char>(decoder.next_key());
+  return keys;
+}
+
+// All bytes in one read, then the Esc wait.
+std::string in_one_read(std::uint8_t erase, std::string_view bytes) {
+  console::KeyDecoder decoder(erase);
+  decoder.feed(bytes);
+  decoder.esc_timeout();
+  return drain(decoder);
+}
+
+// The same bytes over reads of 1, 2, 3, ... bytes, taking keys as they come.
+std::string in_growing_reads(std::uint8_t erase, std::string_view bytes) {
+  console::KeyDecoder decoder(erase);
+  std::string keys;
+  for (std::size_t at = 0, size = 1; at < bytes.size(); at += size, ++size) {
+    decoder.feed(bytes.substr(at, size));
+    keys += drain(decoder);
+  }
+  decoder.esc_timeout();
+  return keys + drain(decoder);
+}
+
+std::optional<std::string> check_keys(std::string_view keys, std::size_t input_size) {
+  if (keys.size() > 2 * input_size) {
+    return std::to_string(keys.size()) + " key characters from " + std::to_string(input_size) +
+           " bytes";
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] != 0) continue;
+    if (i + 1 == keys.size()) return "a 0 ends the keys without its scan code";
+    if (keys[i + 1] == 0) return "a 0 is followed by another 0";
+    ++i;
+  }
+  return std::nullopt;
+}
+
+// Once the Esc wait has passed, the decoder starts afresh: a plain key comes out as itself.
+std::optional<std::string> check_nothing_held(std::uint8_t erase, std::string_view bytes) {
+  console::KeyDecoder decoder(erase);
+  decoder.feed(bytes);
+  decoder.esc_timeout();
+  drain(decoder);
+  if (decoder.pending()) return "bytes still held after the Esc wait";
+  decoder.feed("5");
+  const std::string after = drain(decoder);
+  if (after != "5" || decoder.pending()) return "a key typed after the Esc wait was taken as " +
+                                                std::to_string(after.size()) + " characters";
+  return std::nullopt;
+}
+
+// The Esc wait running out between any two reads never breaks the key characters.
+std::optional<std::string> check_with_waits(std::uint8_t erase, std::string_view bytes) {
+  console::KeyDecoder decoder(erase);
+  std::string keys;
+  for (std::size_t at = 0, size = 1; at < bytes.size(); at += size, size = size % 7 + 1) {
+    decoder.feed(bytes.substr(at, size));
+    if (size % 3 == 0) decoder.esc_timeout();
+    keys += drain(decoder);
+  }
+  decoder.esc_timeout();
+  keys += drain(decoder);
+  return check_keys(keys, bytes.size());
+}
+
+}  // namespace
+
+std::optional<std::string> check_key_decoder(Bytes input) {
+  if (input.empty()) return std::nullopt;
+  const std::uint8_t erase = input[0] & 1 ? 0x08 : 0x7F;
+  const std::string_view bytes(reinterpret_cast<const char*>(input.data()) + 1, input.size() - 1);
+
+  const std::string whole = in_one_read(erase, bytes);
+  if (auto problem = check_keys(whole, bytes.size())) return problem;
+  if (in_growing_reads(erase, bytes) != whole) return "split reads decode differently";
+  if (auto problem = check_nothing_held(erase, bytes)) return problem;
+  return check_with_waits(erase, bytes);
+}
+
+}  // namespace fuzz_checks

@@ -1,0 +1,334 @@
+// The real binary on a pseudo-terminal, hurt the ways a terminal can hurt it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/temp_dir.h"
+#include "reliability/game_terminal.h"
+
+namespace {
+
+using app_testing::TempDir;
+using reliability::GameLaunch;
+using reliability::GameTerminal;
+using reliability::Group;
+using reliability::Hangup;
+using reliability::Privileges;
+using namespace std::chrono_literals;
+
+constexpr std::string_view up = "\x1b[A", down = "\x1b[B", right = "\x1b[C", left = "\x1b[D";
+constexpr std::string_view ctrl_left = "\x1b[1;5D", f5 = "\x1b[15~", home = "\x1b[H";
+
+// The tile labels as the screen shows them, by cell 101..116 ("" for the empty cell).
+std::map<int, std::string> board_on_screen(const GameTerminal& game) {
+  std::map<int, std::string> board;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      std::string label = game.row_text(7 + 3 * r, 31 + 5 * c, 3);
+      while (!label.empty() && label.back() == ' ') label.pop_back();
+      while (!label.empty() && label.front() == ' ') label.erase(0, 1);
+      board[101 + 4 * r + c] = label;
+    }
+  }
+  return board;
+}
+
+// The start board: 1 and 2, 14 and 15 exchanged, the empty cell bottom right.
+std::map<int, std::string> start_board() {
+  const std::array<const char*, 16> labels{"2", "1", "3", "4", "5", "6", "7", "8",
+                                           "9", "10", "11", "12", "13", "15", "14", ""};
+  std::map<int, std::string> board;
+  for (int i = 0; i < 16; ++i) board[101 + i] = labels[i];
+  return board;
+}
+
+bool dealt(const GameTerminal& game) { return board_on_screen(game) == start_board(); }
+
+bool shell_modes_back(const termios& modes) {
+  return (modes.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
+}
+
+bool exited_with(const std::optional<int>& status, int code) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+bool hung_up_or_failed(const std::optional<int>& status) {
+  return status && ((WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP) ||
+                    (WIFEXITED(*status) && WEXITSTATUS(*status) == 1));
+}
+
+std::string describe(const std::optional<int>& status) {
+  if (!status) return "still running";
+  if (WIFSIGNALED(*status)) return std::string("killed by ") + strsignal(WTERMSIG(*status));
+  return "exit " + std::to_string(WEXITSTATUS(*status));
+}
+
+// --- hang-up -------------------------------------------------------------------------------
+
+struct HangUpCase {
+  const char* where;
+  std::string keys;         // brings the game to the place of the hang-up
+  bool (*ready)(const GameTerminal&);
+  Hangup hangup;
+  std::string settings = "duration(2)\n";  // duration(20): a sweep of more than 7 seconds
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* os) {
+  *os << c.where << (c.hangup == Hangup::ignored ? ", SIGHUP ignored" : "");
+}
+
+class HangUp : public testing::TestWithParam<HangUpCase> {};
+
+// Whatever the game is doing, closing the terminal ends it promptly and saves nothing; with
+// SIGHUP ignored (nohup) the lost input itself must end it.
+TEST_P(HangUp, EndsPromptlyAndSavesNothing) {
+  const HangUpCase& c = GetParam();
+  TempDir dir;
+  dir.write("tiles.sys", c.settings);
+  GameTerminal game({dir.path(), c.hangup});
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); })) << game.screen().all_text();
+  game.send(c.keys);
+  ASSERT_TRUE(game.wait_until([&] { return c.ready(game); })) << game.screen().all_text();
+
+  game.hang_up();
+  const auto status = game.wait_for_exit(5s);
+  EXPECT_TRUE(hung_up_or_failed(status)) << describe(status);
+  EXPECT_EQ(dir.read("tiles.sys"), c.settings);
+}
+
+bool in_menu(const GameTerminal& game) { return game.menu_shown(); }
+bool dealing(const GameTerminal& game) { return !game.menu_shown() && !dealt(game); }
+bool playing(const GameTerminal& game) { return dealt(game); }
+bool sweeping(const GameTerminal& game) { return !game.menu_shown(); }  // the sweep: a blank screen
+bool typing(const GameTerminal& game) { return game.row_text(13).find("'Enter' alone") != std::string::npos; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, HangUp,
+    testing::Values(HangUpCase{"menu", "", in_menu, Hangup::default_action},
+                    HangUpCase{"menu", "", in_menu, Hangup::ignored},
+                    HangUpCase{"dealing", "w", dealing, Hangup::ignored},
+                    HangUpCase{"play", "w", playing, Hangup::default_action},
+                    HangUpCase{"play", "w", playing, Hangup::ignored},
+                    HangUpCase{"a tone", "s", sweeping, Hangup::ignored, "duration(20)\n"},
+                    HangUpCase{"typing a line", "s", typing, Hangup::ignored}));
+
+// --- write errors --------------------------------------------------------------------------
+
+// A terminal that stops reading blocks the game in the middle of a frame; closing it then
+// must end the game, not leave it blocked or spinning on write errors.
+TEST(WriteErrors, StalledTerminalClosedMidFrameEndsTheGame) {
+  for (const Hangup hangup : {Hangup::ignored, Hangup::default_action}) {
+    TempDir dir;
+    dir.write("tiles.sys", "duration(20)\n");
+    GameTerminal game({dir.path(), hangup});
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); }));
+    // Full redraws, far more than the terminal's buffer holds, while nobody reads.
+    for (int i = 0; i < 60; ++i) {
+      game.resize(30 + i % 2, 100);
+      usleep(5000);
+    }
+    usleep(300000);
+    game.hang_up();
+    const auto status = game.wait_for_exit(5s);
+    EXPECT_TRUE(hung_up_or_failed(status)) << describe(status);
+    EXPECT_EQ(dir.read("tiles.sys"), "duration(20)\n");
+  }
+}
+
+// --- resizes -------------------------------------------------------------------------------
+
+// The moves below, from the start board: the empty cell goes left, up, right and down again.
+const std::string moves = std::string(right) + std::string(down) + std::string(left) + std::string(up);
+
+std::map<int, std::string> board_after_moves() {
+  std::map<int, std::string> board = start_board();
+  board[116] = "14";  // Right: 14 slides into the empty corner
+  board[115] = "11";  // Down: 11 slides down
+  board[111] = "12";  // Left: 12 slides left
+  board[112] = "14";  // Up: 14 slides up again
+  board[116] = "";
+  return board;
+}
+
+struct Cell {
+  char32_t ch;
+  terminal_testing::Rgb fg, bg;
+  // What a person sees: a blank shows no foreground colour.
+  friend bool operator==(const Cell& a, const Cell& b) {
+    return a.ch == b.ch && a.bg == b.bg && (a.ch == U' ' || a.fg == b.fg);
+  }
+};
+
+std::string describe(const Cell& cell) {
+  auto rgb = [](terminal_testing::Rgb c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+  };
+  return "U+" + std::to_string(static_cast<unsigned>(cell.ch)) + " in " + rgb(cell.fg) + " on " + rgb(cell.bg);
+}
+
+std::vector<Cell> cells_of(GameTerminal& game) {
+  std::vector<Cell> cells;
+  terminal_testing::VtermScreen& vt = game.screen();
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const VTermScreenCell cell = vt.cell(r, c);
+      cells.push_back({vt.ch(r, c), vt.rgb(cell.fg), vt.rgb(cell.bg)});
+    }
+  }
+  return cells;
+}
+
+// Hundreds of size changes and bare SIGWINCHs while the board is dealt and played, through
+// sizes too small to draw in: the game survives, keeps every key, and its last frame is the
+// one a calm run shows.
+TEST(Resizes, StormDuringDealingAndPlayLeavesTheRightFrame) {
+  TempDir calm_dir;
+  GameTerminal calm({calm_dir.path()});
+  ASSERT_TRUE(calm.started());
+  ASSERT_TRUE(calm.wait_until([&] { return calm.menu_shown(); }));
+  calm.send("w");
+  ASSERT_TRUE(calm.wait_until([&] { return dealt(calm); }));
+  calm.send(moves);
+  ASSERT_TRUE(calm.wait_until([&] { return board_on_screen(calm) == board_after_moves(); }));
+  calm.settle(300ms);
+
+  TempDir dir;
+  GameTerminal game({dir.path()});
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); }));
+  const std::array<std::pair<int, int>, 5> sizes{{{25, 80}, {40, 132}, {20, 60}, {31, 100}, {24, 80}}};
+  int signals = 0;
+  game.send("w");
+  for (int i = 0; i < 400; ++i) {
+    const auto [rows, cols] = sizes[static_cast<std::size_t>(i) % sizes.size()];
+    game.resize(rows, cols);
+    if (i % 2) ::kill(game.game_pid(), SIGWINCH);
+    signals += 1 + i % 2;
+    if (i == 200) game.send(moves);
+    game.settle(2ms);
+  }
+  game.resize(25, 80);
+  EXPECT_TRUE(game.wait_until([&] { return board_on_screen(game) == board_after_moves(); }))
+      << game.screen().all_text();
+  game.settle(300ms);
+  const std::vector<Cell> shown = cells_of(game);
+  const std::vector<Cell> expected = cells_of(calm);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    ASSERT_TRUE(shown[i] == expected[i]) << "row " << i / 80 << ", column " << i % 80 << ": "
+                                         << describe(shown[i]) << " instead of " << describe(expected[i]) << "\n"
+                                         << game.screen().all_text();
+  }
+  RecordProperty("signals", signals);
+
+  game.send("mq");
+  EXPECT_TRUE(exited_with(game.wait_for_exit(), 0));
+  EXPECT_EQ(dir.read("tiles.sys"), "duration(5)\n");
+}
+
+// --- a paste -------------------------------------------------------------------------------
+
+// 100 000 bytes at once, mostly keys that do nothing where the empty cell stands, with the
+// four moves among them: a key lost, split wrongly or taken out of order moves a tile that
+// should have stayed.
+std::string paste_of_100000_bytes() {
+  const std::string no_op_anywhere = std::string(ctrl_left) + std::string(f5) + std::string(home) + "a";
+  const std::array<std::string, 4> no_ops_before{
+      std::string(up) + std::string(left) + no_op_anywhere,  // the empty cell in the corner
+      std::string(up) + no_op_anywhere,                      // on the bottom row
+      no_op_anywhere,                                        // inside
+      std::string(left) + no_op_anywhere,                    // on the right column
+  };
+  const std::array<std::string_view, 4> move{right, down, left, up};
+  std::string paste;
+  for (std::size_t i = 0; i < move.size(); ++i) {
+    while (paste.size() < (i + 1) * 25000) paste += no_ops_before[i];
+    paste += move[i];
+  }
+  paste += "mw";  // away to the menu and back: the board must come back as it was left
+  return paste;
+}
+
+TEST(Paste, HundredThousandBytesAreTakenInOrder) {
+  TempDir dir;
+  GameTerminal game({dir.path()});
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); }));
+  game.send("w");
+  ASSERT_TRUE(game.wait_until([&] { return dealt(game); }));
+  const std::string paste = paste_of_100000_bytes();
+  ASSERT_GE(paste.size(), 100000u);
+  game.send(paste);
+  EXPECT_TRUE(game.wait_until([&] { return board_on_screen(game) == board_after_moves(); }, 30s))
+      << game.screen().all_text();
+  game.settle(500ms);
+  EXPECT_EQ(board_on_screen(game), board_after_moves()) << "a key after the last move did something";
+  game.send("mq");
+  EXPECT_TRUE(exited_with(game.wait_for_exit(), 0));
+  EXPECT_EQ(dir.read("tiles.sys"), "duration(5)\n");
+}
+
+// --- stop and continue ---------------------------------------------------------------------
+
+// Stopped in the middle of the sweep (Ctrl+Z in a shell sends SIGTSTP when the terminal
+// makes one): the shell gets its terminal back while the game is stopped, and after SIGCONT
+// the game is raw again, redrawn, and goes on.
+TEST(StopAndContinue, DuringAToneRestoresThenResumes) {
+  TempDir dir;
+  dir.write("tiles.sys", "duration(20)\n");  // a sweep of more than 7 seconds
+  GameTerminal game({dir.path(), Hangup::default_action, Privileges::as_is, Group::own_group});
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); })) << game.screen().all_text();
+  game.send("s");
+  ASSERT_TRUE(game.wait_until([&] { return !game.menu_shown(); }));
+  game.settle(200ms);
+
+  ::kill(game.game_pid(), SIGTSTP);
+  ASSERT_TRUE(game.wait_until([&] { return game.stopped(); })) << "the game did not stop";
+  game.settle(100ms);
+  EXPECT_TRUE(shell_modes_back(game.modes())) << "raw while stopped";
+  EXPECT_FALSE(game.screen().alternate_screen()) << "the game's screen stays up while stopped";
+
+  ::kill(game.game_pid(), SIGCONT);
+  ASSERT_TRUE(game.wait_until([&] { return game.screen().alternate_screen(); }));
+  EXPECT_TRUE(game.wait_until([&] { return typing(game); }, 15s)) << game.screen().all_text();
+  EXPECT_EQ(game.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw again";
+  game.send("\r");
+  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); }));
+  game.send("q");
+  EXPECT_TRUE(exited_with(game.wait_for_exit(), 0));
+  EXPECT_EQ(dir.read("tiles.sys"), "duration(20)\n");
+}
+
+// --- a directory the game may not write ----------------------------------------------------
+
+TEST(ReadOnlyDirectory, QuitRestoresTheTerminalReportsAndExitsOne) {
+  TempDir dir;
+  dir.write("tiles.sys", "duration(8)\n");
+  ::chmod(dir.path().c_str(), 0555);
+  GameTerminal game({dir.path(), Hangup::default_action, Privileges::dropped});
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); })) << game.screen().all_text();
+  game.send("q");
+  const auto status = game.wait_for_exit();
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_TRUE(exited_with(status, 1)) << describe(status);
+  EXPECT_EQ(dir.read("tiles.sys"), "duration(8)\n");
+  EXPECT_TRUE(shell_modes_back(game.modes()));
+  EXPECT_FALSE(game.screen().alternate_screen());
+  const std::string report =
+      "tiles.sys: error: could not save settings: cannot create file: Permission denied";
+  const std::string& out = game.output();
+  ASSERT_NE(out.find(report), std::string::npos) << out.substr(out.size() > 400 ? out.size() - 400 : 0);
+  EXPECT_GT(out.find(report), out.rfind("\x1b[?1049l")) << "reported before the terminal was restored";
+}
+
+}  // namespace
