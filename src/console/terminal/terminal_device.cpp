@@ -59,6 +59,7 @@ class RawTerminal final : public TerminalDevice {
   void wait_for_input(int timeout_ms);
   void read_input();
   void write_out(std::string_view bytes);
+  bool hung_up();
 
   std::unique_ptr<Speaker> speaker_;
   termios original_;
@@ -213,8 +214,17 @@ void RawTerminal::write_out(std::string_view bytes) {
   }
 }
 
+// A terminal that hung up ends the program at the next tone, not after the whole tune; keys
+// that came before the hang-up are still taken first, as read_key_char does.
 void RawTerminal::play_tone(std::uint16_t duration_cs, int frequency) {
+  if (output_gone_ || (!decoder_.has_key() && hung_up())) throw InputClosed();
   if (speaker_) speaker_->play_tone(duration_cs, frequency);
+}
+
+bool RawTerminal::hung_up() {
+  if (input_closed_) return true;
+  pollfd input{input_fd, POLLIN, 0};
+  return ::poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace
