@@ -18,7 +18,9 @@
     state: 'loading',      // loading, running, ended, stopped
     report: '',            // what the program said on its error output
     frames: 0,
-    frameWatchers: [],     // called with {atMs, keyAtMs} after every frame drawn
+    // Called with {atMs, keyAtMs} after every frame drawn; a script that runs before the page
+    // may leave its own in window.kavrinFrameWatchers.
+    frameWatchers: window.kavrinFrameWatchers || [],
     screenText: function (row, col, length) { return device() ? device().screen.text(row, col, length) : ''; },
     cellByte: function (row, col) { return device() ? device().screen.byteAt(row, col) : -1; },
     cellAttr: function (row, col) { return device() ? device().screen.attrAt(row, col) : -1; },
@@ -88,6 +90,7 @@
       onRuntimeInitialized: function () {
         kavrin.state = 'running';
         say('Sound starts with the first key you press.');
+        window.addEventListener('keydown', function () { if (!ended) say(''); }, { once: true });
       },
       onExit: function (status) { finish(status, '', ''); },
       onAbort: function (what) {

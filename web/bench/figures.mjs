@@ -1,0 +1,94 @@
+// Figures of the browser build, printed: the size of the program, the time from page load to
+// the first menu frame, and from a key press to the frame that answers it.
+//   node web/bench/figures.mjs [build-web/site]
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { launchBrowser, serve, waitInPage } from '../tests/harness.mjs';
+
+const site = process.argv[2] || 'build-web/site';
+const LOADS = 10, PRESSES = 60;
+
+function sizes() {
+  for (const name of ['kavrin.wasm', 'kavrin.js']) {
+    const bytes = fs.readFileSync(path.join(site, name));
+    const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+    console.log(`${name}: ${(bytes.length / 1024).toFixed(1)} KiB (${(gz / 1024).toFixed(1)} KiB gzipped)`);
+  }
+}
+
+function summary(label, values) {
+  const v = values.slice().sort((a, b) => a - b);
+  const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))];
+  console.log(`${label}: median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, ` +
+              `min ${v[0].toFixed(1)} ms, max ${v[v.length - 1].toFixed(1)} ms (${v.length} runs)`);
+}
+
+// Frames as the page draws them, with the time each answered a key, from before page.js.
+const WATCH = () => {
+  window.benchFrames = [];
+  window.kavrinFrameWatchers = [(info) => {
+    const menu = window.kavrin && window.kavrin.screenText(9, 33, 15) === 'Work the Puzzle';
+    window.benchFrames.push({ ...info, menu });
+  }];
+};
+
+async function loadTimes(browser, base) {
+  const times = [];
+  for (let i = 0; i < LOADS; i += 1) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.addInitScript(WATCH);
+    await page.goto(`${base}/`);
+    const first = await waitInPage(page, () => {
+      const f = window.benchFrames.find((x) => x.menu);
+      return f && f.atMs;
+    }, null, 'no menu frame');
+    times.push(first);
+    await context.close();
+  }
+  return times;
+}
+
+// Time from each key event to the frame drawn for it, and to the paint after that frame.
+async function keyTimes(browser, base, setup, keys) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.addInitScript(WATCH);
+  await page.goto(`${base}/`);
+  await waitInPage(page, () => window.benchFrames.some((x) => x.menu), null, 'no menu frame');
+  await setup(page);
+  const drawn = [], painted = [];
+  for (let i = 0; i < PRESSES; i += 1) {
+    const n = await page.evaluate(() => window.benchFrames.length);
+    await page.keyboard.press(keys[i % keys.length]);
+    const f = await waitInPage(page, (k) => {
+      const x = window.benchFrames.slice(k).find((y) => y.keyAtMs >= 0);
+      if (!x) return null;
+      return new Promise((resolve) => requestAnimationFrame((t) => resolve({ ...x, paintMs: performance.now() })));
+    }, n, 'no frame for the key');
+    drawn.push(f.atMs - f.keyAtMs);
+    painted.push(f.paintMs - f.keyAtMs);
+    await page.waitForTimeout(60);
+  }
+  await context.close();
+  return { drawn, painted };
+}
+
+sizes();
+const server = await serve({ '/': site });
+const browser = await launchBrowser();
+try {
+  summary('page load to the first menu frame', await loadTimes(browser, server.url));
+  const menu = await keyTimes(browser, server.url, async () => {}, ['ArrowDown', 'ArrowUp']);
+  summary('menu: key press to frame drawn', menu.drawn);
+  summary('menu: key press to the next paint', menu.painted);
+  const play = await keyTimes(browser, server.url, async (page) => {
+    await page.keyboard.press('w');
+    await waitInPage(page, () => window.kavrin.screenText(16, 41, 2) === '14', null, 'no board');
+  }, ['ArrowDown', 'ArrowUp']);
+  summary('puzzle: key press to the moved tile drawn', play.drawn);
+} finally {
+  await browser.close();
+  server.close();
+}

@@ -1,0 +1,24 @@
+// Takes the pictures of the browser build in docs/: the main menu and the start board.
+//   node web/scripts/screenshots.mjs [build-web/site] [docs]
+import path from 'node:path';
+import { launchBrowser, serve, waitInPage } from '../tests/harness.mjs';
+
+const site = process.argv[2] || 'build-web/site';
+const docs = process.argv[3] || 'docs';
+
+const server = await serve({ '/': site });
+const browser = await launchBrowser();
+try {
+  const page = await browser.newPage({ viewport: { width: 960, height: 760 } });
+  await page.goto(`${server.url}/`);
+  await waitInPage(page, () => window.kavrin.screenText(9, 33, 15) === 'Work the Puzzle', null, 'no menu');
+  await page.screenshot({ path: path.join(docs, 'web-menu.png') });
+  await page.keyboard.press('w');
+  await waitInPage(page, () => window.kavrin.screenText(16, 41, 2) === '14', null, 'no board');
+  await page.keyboard.press('ArrowDown');
+  await waitInPage(page, () => window.kavrin.screenText(16, 46, 2) === '12', null, 'no move');
+  await page.screenshot({ path: path.join(docs, 'web-puzzle.png') });
+} finally {
+  await browser.close();
+  server.close();
+}
