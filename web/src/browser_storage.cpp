@@ -10,6 +10,17 @@ namespace {
 // The JavaScript returns 1 on failure and keeps the reason for take_reason().
 EM_ASYNC_JS(int, kavrin_storage_mount, (const char* dir), {
   var path = UTF8ToString(dir);
+  // IDBFS gives up the whole program when the browser has no IndexedDB at all.
+  var available = false;
+  try {
+    available = typeof indexedDB != "undefined" && !!indexedDB;
+  } catch (e) {
+    available = false;
+  }
+  if (!available) {
+    Module.kavrinStorageReason = "this browser offers no IndexedDB here";
+    return 1;
+  }
   try {
     FS.mkdirTree(path);
     FS.mount(IDBFS, {}, path);

@@ -210,4 +210,29 @@ settings.cases.push(['keys after the end go to the browser again', async (ctx) =
   assertEqual(seen, [false, false], 'keys held back after the end');
 }]);
 
+// Ways a browser refuses storage: no IndexedDB at all, or one that will not open (as in
+// some private windows).
+const NO_STORAGE = [
+  ['no IndexedDB', () => Object.defineProperty(window, 'indexedDB', { get: () => undefined })],
+  ['IndexedDB that will not open', () => {
+    IDBFactory.prototype.open = () => { throw new DOMException('refused', 'InvalidStateError'); };
+  }],
+];
+
+settings.cases.push(['without browser storage the game runs and the end says nothing was kept', async (ctx) => {
+  for (const [how, refuse] of NO_STORAGE) {
+    const page = await ctx.browserContext.newPage();
+    await page.addInitScript(refuse);
+    await page.goto(`${ctx.base}/`);
+    await menuShown(page);
+    await quit(page);
+    assertEqual(await page.locator('#message').textContent(),
+                'The program has ended, but its settings were not kept.', `page after quit with ${how}`);
+    const report = await page.locator('#report').textContent();
+    assert(/^tiles\.sys: error: the browser did not store it: \S/.test(report),
+           `report with ${how}: ${JSON.stringify(report)}`);
+    await page.close();
+  }
+}]);
+
 export default [menu, puzzle, settings];
