@@ -2,6 +2,7 @@
 // browser's storage. The page (web/page) starts it and is told how it ended.
 #include <emscripten.h>
 
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -38,6 +39,16 @@ class PageFrontend final : public app::Frontend {
   std::unique_ptr<console::BrowserDevice> device_;
 };
 
+// Unexpected errors become a report too, after the device has let go of the page.
+int run(PageFrontend& frontend, app::Program& program, std::ostream& report) {
+  try {
+    return app::run_program(frontend, program, report);
+  } catch (const std::exception& error) {
+    report << "kavrin: " << error.what() << '\n';
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -49,7 +60,7 @@ int main() {
   PageFrontend frontend;
   app::Program program(storage.dir(), std::make_unique<common::TimeMixedRandom>());
   std::ostringstream report;
-  const int status = app::run_program(frontend, program, report);
+  const int status = run(frontend, program, report);
   std::cerr << report.str();
 
   // Stored only after a clean quit: a program that stopped on an error has changed nothing.

@@ -17,8 +17,9 @@ var kavrinPcSpeaker = function () {
   var lineEndAudio = 0;          // and on the audio clock
   var log = [];
 
-  // The pitch the PC sounds for a frequency: the timer divides 1 193 182 Hz by its divisor.
-  function pitch(frequency) { return TIMER_HZ / Math.floor(1331000 / frequency); }
+  // The pitch the PC sounds for a frequency: the timer divides 1 193 182 Hz by its divisor
+  // (which a frequency above 1 331 000 would make 0; the timer's least is 1).
+  function pitch(frequency) { return TIMER_HZ / Math.max(1, Math.floor(1331000 / frequency)); }
 
   function unlock() {
     if (!audio) {
