@@ -2,6 +2,7 @@
 #   make web        build build-web/site/ (index.html, kavrin.js, kavrin.wasm, data/)
 #   make play-web   serve it on 127.0.0.1 and print the address
 #   make test-web   the end-to-end tests in headless Chromium
+#   make bench-web  figures: program size, load to the first menu, key to frame
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8080
 # Debian's emscripten finds its JavaScript helpers only through NODE_PATH.
@@ -13,7 +14,7 @@ ifdef CI
 WEB_CMAKE_FLAGS += -DKAVRIN_WERROR=ON
 endif
 
-.PHONY: web play-web test-web
+.PHONY: web play-web test-web bench-web
 
 web:
 	@web/scripts/ensure-web-deps.sh build
@@ -30,3 +31,10 @@ test-web:
 	[ $$status -eq 0 ] || exit $$status
 	@$(MAKE) --no-print-directory web WEB_EXTRA_TARGETS=kavrin_device_probe
 	@node web/tests/run.mjs $(WEB_BUILD)/site $(WEB_BUILD)/probe
+
+bench-web:
+	@status=0; web/scripts/ensure-web-deps.sh test || status=$$?; \
+	if [ $$status -eq 2 ]; then echo "bench-web: skipped, see above for what to install"; exit 0; fi; \
+	[ $$status -eq 0 ] || exit $$status
+	@$(MAKE) --no-print-directory web
+	@node web/bench/figures.mjs $(WEB_BUILD)/site

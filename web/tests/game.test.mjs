@@ -62,6 +62,25 @@ async function quit(page) {
 const menu = { name: 'menu', cases: [] };
 const puzzle = { name: 'puzzle', cases: [] };
 const settings = { name: 'settings', cases: [] };
+const sound = { name: 'sound', cases: [] };
+
+sound.cases.push(['the sound setup plays its sweep heard and without gaps, then leaves on Enter', async (ctx) => {
+  const page = await openGame(ctx);
+  await page.keyboard.press('s');  // this first key also lets the page make sound
+  await waitInPage(page, () => window.kavrin.screenText(13, 0, 37) === "  'Enter' alone to leave unchanged:  ",
+                   null, 'the sound setup did not ask for a value', 20000);
+  const tones = await page.evaluate(() => window.kavrin.tones());
+  assert(tones.length >= 29, `only ${tones.length} tones in the sweep`);
+  assert(tones.every((t) => t.heard), 'tones of the sweep were not heard');
+  const gaps = [];
+  for (let i = 1; i < tones.length; i += 1) {
+    const gap = tones[i].start - (tones[i - 1].start + tones[i - 1].duration / 100);
+    if (Math.abs(gap) > 1e-6) gaps.push([i, gap]);
+  }
+  assertEqual(gaps, [], 'gaps in the sweep (tone, seconds)');
+  await page.keyboard.press('Enter');
+  await menuShown(page);
+}]);
 
 menu.cases.push(['the main menu stands at row 8, column 32 in its default colours', async (ctx) => {
   const page = await openGame(ctx);
@@ -235,4 +254,4 @@ settings.cases.push(['without browser storage the game runs and the end says not
   }
 }]);
 
-export default [menu, puzzle, settings];
+export default [menu, puzzle, sound, settings];
