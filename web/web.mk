@@ -5,8 +5,12 @@
 #   make bench-web  figures: program size, load to the first menu, key to frame
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8080
-# Debian's emscripten finds its JavaScript helpers only through NODE_PATH.
+# Debian's emscripten finds its JavaScript helpers only through NODE_PATH. It builds its system
+# libraries into its cache on first use: a user who cannot write the shared one gets their own.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
+ifeq ($(shell test -w /usr/share/emscripten/cache && echo yes),)
+WEB_ENV += EM_CACHE=$(HOME)/.cache/kavrin-emscripten
+endif
 # The shared code uses a few C++20 range algorithms that this library lacks.
 WEB_CXX_FLAGS = -fexceptions -include $(CURDIR)/web/compat/ranges_algorithms.h
 WEB_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DKAVRIN_TESTS=OFF "-DCMAKE_CXX_FLAGS=$(WEB_CXX_FLAGS)"
