@@ -27,6 +27,7 @@ test:
 	@scripts/ensure-deps.sh test
 	@$(MAKE) --no-print-directory build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-web
 
 bench:
 	@scripts/ensure-deps.sh test
