@@ -52,13 +52,13 @@ struct Timed {
   double seconds = 0;
 };
 
-Timed load(const fs::path& file) {
+Timed load(const fs::path& file, const std::string& what) {
   Timed run;
   const auto start = std::chrono::steady_clock::now();
   run.error = store::load_facts(run.facts, file);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << "[ figure   ] " << fs::file_size(file) / 1e6 << " MB " << file.filename().string()
-            << (run.error ? " failed" : " loaded") << " in " << run.seconds << " s\n";
+  std::cout << "[ figure   ] " << what << ", " << fs::file_size(file) / 1e6 << " MB: "
+            << (run.error ? "failed" : "loaded") << " in " << run.seconds << " s\n";
   return run;
 }
 
@@ -66,7 +66,7 @@ TEST(BigTuneFile, FiftyMegabytesOfLinesLoad) {
   TempDir dir;
   int lines = 0;
   dir.write("tiletune.dmz", many_lines(fifty_mb, lines));
-  const Timed run = load(dir.path() / "tiletune.dmz");
+  const Timed run = load(dir.path() / "tiletune.dmz", std::to_string(lines) + " lines");
   ASSERT_FALSE(run.error) << run.error->to_string();
   EXPECT_EQ(run.facts.count<store::Notes>(), static_cast<std::size_t>(lines));
   EXPECT_EQ(run.facts.all<store::Notes>().back().list.size(), 32u);
@@ -76,7 +76,7 @@ TEST(BigTuneFile, AFaultOnTheLastOfFiftyMegabytesIsReportedWithItsLine) {
   TempDir dir;
   int lines = 0;
   dir.write("tiletune.dmz", many_lines(fifty_mb, lines) + "notes([1,2,,3])\n");
-  const Timed run = load(dir.path() / "tiletune.dmz");
+  const Timed run = load(dir.path() / "tiletune.dmz", "a fault on the last line");
   ASSERT_TRUE(run.error);
   EXPECT_EQ(run.error->line, lines + 1);
   EXPECT_EQ(run.error->column, 12);
@@ -101,9 +101,11 @@ TEST(BigTuneFile, OneLineOfFiftyMegabytes) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write("tiletune.dmz", c.text);
-    const Timed run = load(dir.path() / "tiletune.dmz");
+    const Timed run = load(dir.path() / "tiletune.dmz", std::string("one line, ") + c.name);
     EXPECT_EQ(!run.error, c.loads);
-    if (run.error && c.column > 0) EXPECT_EQ(run.error->column, c.column) << run.error->to_string();
+    if (run.error && c.column > 0) {
+      EXPECT_EQ(run.error->column, c.column) << run.error->to_string();
+    }
     if (!run.error) {
       const auto elements = static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), ',') + 1);
       EXPECT_EQ(run.facts.all<store::Notes>().front().list.size(), elements);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -117,6 +118,9 @@ TEST(SaveFaults, EveryCallThatFailsLeavesTheOldSettingsAndNamesFileAndReason) {
       ASSERT_EQ(clean.bytes_at(clean.content), "colors(frame,112)\nduration(5)\n");
     }
     ASSERT_GE(total, 6) << "create, writes, sync, close, rename, directory sync";
+    std::cout << "[ figure   ] " << total * 3 << " failures injected into a save of "
+              << total << " calls" << (layout == Layout::symbolic_link ? ", through a link" : "")
+              << "\n";
     for (const int error : {EIO, ENOSPC, EACCES}) {
       for (int failing = 0; failing < total; ++failing) {
         SettingsDir setup(layout);
