@@ -83,14 +83,18 @@ class Game {
     return found ? ms_between(sent, Clock::now()) : -1.0;
   }
 
+  void type(std::string_view keys) { process_.send(keys); }
+
   void press(std::string_view key, std::chrono::milliseconds settle = 300ms) {
     process_.send(key);
     process_.drain(settle);
   }
 
-  void quit() {
+  // True when the program ended by itself within a few seconds.
+  bool quit() {
     process_.send("q");
     process_.read_to_end(5s);
+    return process_.ended();
   }
 
  private:
@@ -220,12 +224,13 @@ void memory(const std::string& binary) {
   game.press(" ");
   game.press("m");
   game.press(" ");
-  game.press("s");
-  game.press("7\r");
+  game.press("s", 2500ms);  // the sweep plays first
+  game.type("7\r\r");  // a new duration, its sweep, then Enter alone leaves
+  if (!game.frame_with(menu_title, 10s)) std::printf("memory: the session did not come back to the menu\n");
   const bench::Memory m = bench::proc_memory(game.pid());
   std::printf("memory: peak resident size (VmHWM) %ld kB, now %ld kB, after menu, play, colour "
               "setup, sound setup and both pages\n", m.peak_kb, m.now_kb);
-  game.quit();
+  if (!game.quit()) std::printf("memory: quit did not end the program\n");
 }
 
 }  // namespace

@@ -117,13 +117,16 @@ std::string PtyProcess::drain(std::chrono::milliseconds quiet) {
   }
 }
 
-void PtyProcess::stop() {
-  if (pid_ <= 0 || reaped_) return;
+bool PtyProcess::ended() {
+  if (pid_ <= 0 || reaped_) return true;
   int status = 0;
-  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-    reaped_ = true;
-    return;
-  }
+  reaped_ = ::waitpid(pid_, &status, WNOHANG) == pid_;
+  return reaped_;
+}
+
+void PtyProcess::stop() {
+  if (ended()) return;
+  int status = 0;
   ::kill(pid_, SIGTERM);
   for (int i = 0; i < 100; ++i) {
     drain(std::chrono::milliseconds(0));

@@ -39,6 +39,8 @@ class PtyProcess {
   std::string read_to_end(std::chrono::milliseconds limit);
   // Reads what arrives within `quiet` of silence.
   std::string drain(std::chrono::milliseconds quiet);
+  // Whether the program has ended (its status is then collected).
+  bool ended();
   // Ends the program: SIGTERM, then SIGKILL if it lingers.
   void stop();
 
