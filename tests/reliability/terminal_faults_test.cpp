@@ -219,9 +219,10 @@ TEST(Resizes, StormDuringDealingAndPlayLeavesTheRightFrame) {
   game.resize(25, 80);
   EXPECT_TRUE(game.wait_until([&] { return board_on_screen(game) == board_after_moves(); }))
       << game.screen().all_text();
-  game.settle(300ms);
-  const std::vector<Cell> shown = cells_of(game);
   const std::vector<Cell> expected = cells_of(calm);
+  // Redraws still queued behind the storm may land after the board first looks right.
+  game.wait_until([&] { return cells_of(game) == expected; });
+  const std::vector<Cell> shown = cells_of(game);
   for (std::size_t i = 0; i < shown.size(); ++i) {
     ASSERT_TRUE(shown[i] == expected[i]) << "row " << i / 80 << ", column " << i % 80 << ": "
                                          << describe(shown[i]) << " instead of " << describe(expected[i]) << "\n"
@@ -278,18 +279,32 @@ TEST(Paste, HundredThousandBytesAreTakenInOrder) {
 
 // --- stop and continue ---------------------------------------------------------------------
 
-// Stopped in the middle of the sweep (Ctrl+Z in a shell sends SIGTSTP when the terminal
-// makes one): the shell gets its terminal back while the game is stopped, and after SIGCONT
-// the game is raw again, redrawn, and goes on.
-TEST(StopAndContinue, DuringAToneRestoresThenResumes) {
+bool legends_shown(const GameTerminal& game) { return game.row_text(0, 0, 8) == "M = menu"; }
+
+struct StopCase {
+  const char* where;
+  std::string keys;
+  bool (*started)(const GameTerminal&);   // the tones have begun: stop now
+  bool (*redrawn)(const GameTerminal&);   // what only a full redraw puts back after SIGCONT
+  std::string to_quit;                    // from where it was stopped back to the menu
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.where; }
+
+class StopAndContinue : public testing::TestWithParam<StopCase> {};
+
+// Stopped while a tone plays (Ctrl+Z in a shell sends SIGTSTP when the terminal makes one):
+// the shell gets its terminal back while the game is stopped, and after SIGCONT the game is
+// raw again, redrawn on the fresh alternate screen, and goes on.
+TEST_P(StopAndContinue, DuringATone) {
+  const StopCase& c = GetParam();
   TempDir dir;
   dir.write("tiles.sys", "duration(20)\n");  // a sweep of more than 7 seconds
   GameTerminal game({dir.path(), Hangup::default_action, Privileges::as_is, Group::own_group});
   ASSERT_TRUE(game.started());
   ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); })) << game.screen().all_text();
-  game.send("s");
-  ASSERT_TRUE(game.wait_until([&] { return !game.menu_shown(); }));
-  game.settle(200ms);
+  game.send(c.keys);
+  ASSERT_TRUE(game.wait_until([&] { return c.started(game); })) << game.screen().all_text();
 
   ::kill(game.game_pid(), SIGTSTP);
   ASSERT_TRUE(game.wait_until([&] { return game.stopped(); })) << "the game did not stop";
@@ -299,14 +314,19 @@ TEST(StopAndContinue, DuringAToneRestoresThenResumes) {
 
   ::kill(game.game_pid(), SIGCONT);
   ASSERT_TRUE(game.wait_until([&] { return game.screen().alternate_screen(); }));
-  EXPECT_TRUE(game.wait_until([&] { return typing(game); }, 15s)) << game.screen().all_text();
+  EXPECT_TRUE(game.wait_until([&] { return c.redrawn(game); }, 15s)) << game.screen().all_text();
   EXPECT_EQ(game.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw again";
-  game.send("\r");
-  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); }));
+  game.send(c.to_quit);
+  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); })) << game.screen().all_text();
   game.send("q");
   EXPECT_TRUE(exited_with(game.wait_for_exit(), 0));
   EXPECT_EQ(dir.read("tiles.sys"), "duration(20)\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tones, StopAndContinue,
+    testing::Values(StopCase{"the sweep", "s", sweeping, typing, "\r"},
+                    StopCase{"the clicks of the deal", "w", legends_shown, dealt, "m"}));
 
 // --- a directory the game may not write ----------------------------------------------------
 
