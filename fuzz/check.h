@@ -22,8 +22,9 @@ std::optional<std::string> check_fact_lines(Bytes input);
 // reads changes nothing, and after the Esc wait nothing stays held.
 std::optional<std::string> check_key_decoder(Bytes input);
 
-// The whole program from PC key characters in a fresh directory: the board, the windows and
-// the settings file stay sound throughout.
+// The whole program from PC key characters in a fresh directory, which may start with a tune
+// and with settings of any value: the board, the windows and the settings file stay sound
+// throughout.
 std::optional<std::string> check_program(Bytes input);
 
 }  // namespace fuzz_checks

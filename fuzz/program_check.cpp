@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -125,18 +126,25 @@ std::optional<std::string> saved_file_problem(const fs::path& file, const store:
   return std::nullopt;
 }
 
+// The file's bytes; "" also when it is missing, which no save can produce.
+std::string contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::optional<std::string> run(const ScratchDir& dir, std::string_view keys) {
   app::Program program(dir.path(), std::make_unique<common::ScriptedRandom>(
                                        std::vector<double>{0.1, 0.62, 0.35, 0.97, 0.5, 0.0}));
   if (auto error = program.load_files()) return "load: " + error->to_string();
   CheckingDevice device(keys, program);
   const fs::path settings = dir.path() / app::settings_file_name;
+  const std::string before = contents(settings);
   try {
     console::Console console(device);
     device.watch(console);
     if (auto error = program.play(console)) return "save: " + error->to_string();
   } catch (const console::ScriptExhausted&) {
-    if (fs::exists(settings)) return "settings written without a quit";
+    if (contents(settings) != before) return "settings written without a quit";
     return std::nullopt;
   } catch (const Broken& broken) {
     return broken.what;
@@ -144,15 +152,39 @@ std::optional<std::string> run(const ScratchDir& dir, std::string_view keys) {
   return saved_file_problem(settings, program.facts());
 }
 
+// Stored settings of any 16-bit value: seven colours, then a duration, two bytes each.
+std::string settings_from(Bytes bytes) {
+  static constexpr const char* items[] = {"bkgrd",          "p_bkgrd",        "frame",
+                                          "wattr_odd_tile", "frattr_odd_tile", "wattr_even_tile",
+                                          "frattr_even_tile"};
+  auto value = [&](std::size_t i) {
+    return std::to_string(static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
+  };
+  std::string text;
+  for (std::size_t i = 0; i < std::size(items); ++i) {
+    text += std::string("colors(") + items[i] + "," + value(i) + ")\n";
+  }
+  return text + "duration(" + value(std::size(items)) + ")\n";
+}
+
+constexpr std::size_t settings_bytes = 16;
+
 }  // namespace
 
+// The first byte says which files the directory starts with: bit 0 a small tune, bit 1 a
+// settings file made from the next 16 bytes. The rest are the keys.
 std::optional<std::string> check_program(Bytes input) {
   if (input.empty()) return std::nullopt;
   ScratchDir dir;
   if (dir.path().empty()) return "no scratch directory";
-  if (input[0] & 1) std::ofstream(dir.path() / app::tune_file_name) << small_tune;
-  return run(dir, std::string_view(reinterpret_cast<const char*>(input.data()) + 1,
-                                   input.size() - 1));
+  const std::uint8_t files = input[0];
+  input = input.subspan(1);
+  if (files & 1) std::ofstream(dir.path() / app::tune_file_name) << small_tune;
+  if ((files & 2) && input.size() >= settings_bytes) {
+    std::ofstream(dir.path() / app::settings_file_name) << settings_from(input.first(settings_bytes));
+    input = input.subspan(settings_bytes);
+  }
+  return run(dir, std::string_view(reinterpret_cast<const char*>(input.data()), input.size()));
 }
 
 }  // namespace fuzz_checks
