@@ -28,6 +28,8 @@ test:
 	@$(MAKE) --no-print-directory build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-web
+	@$(MAKE) --no-print-directory check
+	@$(MAKE) --no-print-directory fuzz-ci
 
 bench:
 	@scripts/ensure-deps.sh test
