@@ -1,6 +1,7 @@
 #include "console/terminal/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "console/terminal/cp437.h"
@@ -14,66 +15,115 @@ constexpr const char* end_update = "\x1b[?2026l";
 constexpr const char* hide_cursor = "\x1b[?25l";
 constexpr const char* show_cursor = "\x1b[?25h";
 
-int decimal_digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+// CSI n and a final byte, n left out where it is the default 1.
+std::string csi(int n, char final) {
+  std::string out = "\x1b[";
+  if (n != 1) out += std::to_string(n);
+  out += final;
+  return out;
+}
 
-// Writes cells while tracking where the terminal's cursor is and what its pen is.
+std::string shorter(std::string a, std::string b) { return b.size() < a.size() ? b : a; }
+
+// Terminal cells from 0 here; -1 is not known.
+std::string absolute_move(int row, int col) {
+  std::string out = "\x1b[";
+  if (row > 0) out += std::to_string(row + 1);
+  if (col > 0) out += ";" + std::to_string(col + 1);
+  return out + "H";
+}
+
+// From an unknown column only CR and CSI nG, which do not depend on it.
+std::string column_move(int from, int to) {
+  if (from == to) return {};
+  if (to == 0) return "\r";
+  const std::string absolute = csi(to + 1, 'G');
+  if (from < 0) return absolute;
+  if (to > from) return shorter(absolute, csi(to - from, 'C'));
+  return shorter(absolute, shorter(std::string(static_cast<std::size_t>(from - to), '\b'), csi(from - to, 'D')));
+}
+
+std::string row_move(int from, int to) {
+  if (from == to) return {};
+  if (to < from) return csi(from - to, 'A');
+  return shorter(std::string(static_cast<std::size_t>(to - from), '\n'), csi(to - from, 'B'));
+}
+
+// The column first: CR and CSI nG end a wait to wrap before anything relative follows.
+std::string cheapest_move(int from_row, int from_col, int to_row, int to_col) {
+  const std::string absolute = absolute_move(to_row, to_col);
+  if (from_row < 0) return absolute;
+  return shorter(absolute, column_move(from_col, to_col) + row_move(from_row, to_row));
+}
+
+// Writes cells while tracking where the terminal's cursor is and what its pen is. Rows and
+// columns of its interface are the screen's; the cursor it tracks is the terminal's.
 class CellWriter {
  public:
-  CellWriter(std::string& out, const RenderTarget& target, Pen pen)
-      : out_(out), target_(target), pen_(pen) {}
+  CellWriter(std::string& out, const RenderTarget& target, const RenderState& state)
+      : out_(out), target_(target), pen_(state.pen), row_(state.cursor_row), col_(state.cursor_col) {}
 
-  void write(const Frame& frame, int row, int col, int bits) {
-    move_to(&frame, row, col);
-    put(frame.at(row, col), bits);
+  void write(const Frame& frame, int row, int col, int bits) { write(frame, row, col, frame.at(row, col), bits); }
+  // Sends `sent` for the frame's cell: the same character, its colours as `bits` say.
+  void write(const Frame& frame, int row, int col, const Cell& sent, int bits) {
+    move_to(frame, row, col);
+    put(row, col, sent, bits);
+  }
+  bool shows(const Cell& cell) const { return pen_.shows(cell, target_.mode); }
+
+  void place_cursor(const Frame& frame, int row, int col) { move_to(frame, row, col); }
+
+  // Whether the cell was written since the writer was made.
+  bool wrote(int row, int col) const {
+    return written_[static_cast<std::size_t>(row * screen_cols + col)];
   }
 
-  void place_cursor(int row, int col) { move_to(nullptr, row, col); }
-  const Pen& pen() const { return pen_; }
+  RenderState state() const { return {pen_.attr(), row_, col_}; }
 
  private:
-  // Next cell: nothing. Same row: CSI nG, or rewriting the cells in between when that is
-  // shorter and needs no colour change. Else CSI r;cH.
-  void move_to(const Frame* frame, int row, int col) {
-    if (row == row_ && col == col_) return;
-    const int terminal_col = target_.origin_col + col + 1;
-    if (row == row_ && col_ >= 0) {
-      if (frame && col > col_ && gap_is_cheaper(*frame, row, col, 3 + decimal_digits(terminal_col))) {
-        while (col_ < col) put(frame->at(row, col_), visible_bits(frame->at(row, col_).ch, target_.mode));
-        return;
+  // Next cell: nothing. Further along the row: rewriting the cells in between when that is
+  // shorter and needs no colour change. Else the shortest move.
+  void move_to(const Frame& frame, int row, int col) {
+    const int to_row = target_.origin_row + row;
+    const int to_col = target_.origin_col + col;
+    if (to_row == row_ && to_col == col_) return;
+    const std::string move = cheapest_move(row_, col_, to_row, to_col);
+    if (to_row == row_ && col_ >= 0 && to_col > col_ && gap_is_cheaper(frame, row, col, move.size())) {
+      for (int c = col_ - target_.origin_col; c < col; ++c) {
+        put(row, c, frame.at(row, c), visible_bits(frame.at(row, c).ch, target_.mode));
       }
-      out_ += "\x1b[" + std::to_string(terminal_col) + "G";
-    } else {
-      out_ += "\x1b[" + std::to_string(target_.origin_row + row + 1);
-      if (terminal_col > 1) out_ += ";" + std::to_string(terminal_col);
-      out_ += "H";
+      return;
     }
-    row_ = row;
-    col_ = col;
+    out_ += move;
+    row_ = to_row;
+    col_ = to_col;
   }
 
-  bool gap_is_cheaper(const Frame& frame, int row, int col, int move_cost) const {
-    int cost = 0;
-    for (int c = col_; c < col; ++c) {
+  bool gap_is_cheaper(const Frame& frame, int row, int col, std::size_t move_cost) const {
+    std::size_t cost = 0;
+    for (int c = col_ - target_.origin_col; c < col; ++c) {
       const Cell& cell = frame.at(row, c);
       if (!pen_.shows(cell, target_.mode)) return false;
-      cost += cp437::utf8_length(cell.ch);
+      cost += static_cast<std::size_t>(cp437::utf8_length(cell.ch));
       if (cost >= move_cost) return false;
     }
     return true;
   }
 
-  void put(const Cell& cell, int bits) {
+  void put(int row, int col, const Cell& cell, int bits) {
     pen_.change(out_, cell.attr, bits, target_.mode);
     cp437::append_utf8(out_, cell.ch);
+    written_[static_cast<std::size_t>(row * screen_cols + col)] = true;
     ++col_;
-    if (col_ >= screen_cols) col_ = -1;  // the cursor sticks on the last column
+    if (col == screen_cols - 1) col_ = -1;  // the cursor sticks on the last column
   }
 
   std::string& out_;
   const RenderTarget& target_;
   Pen pen_;
-  int row_ = -1;  // -1: not known
-  int col_ = -1;
+  int row_;
+  int col_;
+  std::array<bool, screen_rows * screen_cols> written_{};
 };
 
 bool looks_same(const Cell& a, const Cell& b, ColorMode mode) {
@@ -88,12 +138,42 @@ bool same_row(const Frame& a, const Frame& b, int row) {
   return std::memcmp(&a.cells[first], &b.cells[first], screen_cols * sizeof(Cell)) == 0;
 }
 
+bool to_write(const Frame* previous, const Frame& next, int row, int col, ColorMode mode) {
+  return !previous || !looks_same(previous->at(row, col), next.at(row, col), mode);
+}
+
+// A blank shows no foreground, so one that needs a colour change anyway may as well bring the
+// foreground of the character that follows it in the run: one SGR instead of two.
+std::optional<Cell> blank_with_next_foreground(const Frame* previous, const Frame& next, int row,
+                                               int col, ColorMode mode) {
+  Cell blank = next.at(row, col);
+  const int shown = visible_bits(blank.ch, mode);
+  for (int c = col + 1; c < screen_cols && to_write(previous, next, row, c, mode); ++c) {
+    const Cell& cell = next.at(row, c);
+    if ((cell.attr ^ blank.attr) & shown) return std::nullopt;
+    if (visible_bits(cell.ch, mode) == all_attr_bits) {
+      blank.attr = static_cast<std::uint8_t>((blank.attr & shown) | (cell.attr & ~shown));
+      return blank;
+    }
+  }
+  return std::nullopt;
+}
+
 void draw_changes(CellWriter& writer, const Frame* previous, const Frame& next, ColorMode mode) {
   for (int row = 0; row < screen_rows; ++row) {
     if (previous && same_row(*previous, next, row)) continue;
     for (int col = 0; col < screen_cols; ++col) {
-      if (previous && looks_same(previous->at(row, col), next.at(row, col), mode)) continue;
-      writer.write(next, row, col, visible_bits(next.at(row, col).ch, mode));
+      if (!to_write(previous, next, row, col, mode)) continue;
+      const Cell& cell = next.at(row, col);
+      const int bits = visible_bits(cell.ch, mode);
+      const auto blank = bits == all_attr_bits || writer.shows(cell)
+                             ? std::nullopt
+                             : blank_with_next_foreground(previous, next, row, col, mode);
+      if (blank) {
+        writer.write(next, row, col, *blank, all_attr_bits);
+      } else {
+        writer.write(next, row, col, bits);
+      }
     }
   }
 }
@@ -109,41 +189,60 @@ bool any_change(const Frame* previous, const Frame& next, ColorMode mode) {
   return false;
 }
 
+struct Spot {
+  int row, col;
+  friend bool operator==(const Spot&, const Spot&) = default;
+};
+
+Spot cursor_spot(const Frame& frame) {
+  return {std::clamp(frame.cursor_row, 0, screen_rows - 1), std::clamp(frame.cursor_col, 0, screen_cols - 1)};
+}
+
+// Many terminals colour the cursor from the cell under it, so a blank there is sent with its
+// foreground too. It still has it if the cursor stood on it last frame and nothing wrote it since.
+bool cursor_cell_needs_foreground(const CellWriter& writer, const Frame* previous, const Frame& next,
+                                  ColorMode mode) {
+  const Spot spot = cursor_spot(next);
+  if (visible_bits(next.at(spot.row, spot.col).ch, mode) == all_attr_bits) return false;
+  const bool kept = previous && previous->cursor_visible && cursor_spot(*previous) == spot &&
+                    previous->at(spot.row, spot.col) == next.at(spot.row, spot.col) &&
+                    !writer.wrote(spot.row, spot.col);
+  return !kept;
+}
+
+void place_cursor(CellWriter& writer, const Frame* previous, const Frame& next, ColorMode mode) {
+  const Spot spot = cursor_spot(next);
+  if (cursor_cell_needs_foreground(writer, previous, next, mode)) {
+    writer.write(next, spot.row, spot.col, all_attr_bits);
+  }
+  writer.place_cursor(next, spot.row, spot.col);
+}
+
 }  // namespace
 
 std::string render_frame(const Frame* previous, const Frame& next, const RenderTarget& target,
                          RenderState& state) {
   const bool redraw = any_change(previous, next, target.mode);
   const bool was_visible = previous && previous->cursor_visible;
-  const bool cursor_moved = !previous || previous->cursor_row != next.cursor_row ||
-                            previous->cursor_col != next.cursor_col;
+  const bool cursor_moved = !previous || cursor_spot(*previous) != cursor_spot(next);
   if (!redraw && was_visible == next.cursor_visible && (!next.cursor_visible || !cursor_moved)) {
     return {};
   }
   std::string out = begin_update;
-  const bool hidden_while_drawing = redraw && was_visible;
-  if (hidden_while_drawing) out += hide_cursor;
+  // A whole frame is drawn with the cursor hidden, whatever the terminal showed before.
+  if (!previous || (was_visible && !next.cursor_visible)) out += hide_cursor;
   if (!previous) {
-    out += "\x1b[0m\x1b[2J";
-    state.pen.reset();
+    out += "\x1b[0m\x1b[2J\x1b[r";
+    state = {};
   }
-  CellWriter writer(out, target, Pen(state.pen));
+  CellWriter writer(out, target, state);
   if (redraw) draw_changes(writer, previous, next, target.mode);
   if (next.cursor_visible) {
-    const int row = std::clamp(next.cursor_row, 0, screen_rows - 1);
-    const int col = std::clamp(next.cursor_col, 0, screen_cols - 1);
-    // Many terminals colour the cursor from the cell under it: send that cell's foreground
-    // even when it is blank.
-    if (visible_bits(next.at(row, col).ch, target.mode) != all_attr_bits) {
-      writer.write(next, row, col, all_attr_bits);
-    }
-    writer.place_cursor(row, col);
-    if (redraw || !was_visible) out += show_cursor;
-  } else if ((was_visible && !hidden_while_drawing) || !previous) {
-    out += hide_cursor;
+    place_cursor(writer, previous, next, target.mode);
+    if (!was_visible) out += show_cursor;
   }
   out += end_update;
-  state.pen = writer.pen().attr();
+  state = writer.state();
   return out;
 }
 

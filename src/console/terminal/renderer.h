@@ -17,15 +17,26 @@ struct RenderTarget {
 };
 
 // What a frame leaves in the terminal that the next one can build on: the SGR state, as the
-// PC attribute it amounts to. Forget it (a default state) whenever anything else was written.
+// PC attribute it amounts to, and where the cursor is. Forget it (a default state) whenever
+// anything else was written; a frame drawn without a previous one forgets it itself.
 struct RenderState {
   std::optional<std::uint8_t> pen;
+  // Terminal cells from 0; -1 where not known. The column is not known after a write to the
+  // screen's last column, where the cursor may stick or wait to wrap.
+  int cursor_row = -1;
+  int cursor_col = -1;
 };
 
 // The bytes that turn the terminal showing `previous` into one showing `next`: only cells that
 // look different, in runs, with the fewest cursor moves and SGR changes, wrapped in one
-// synchronized update, the cursor placed and shown or hidden at the end. Empty when nothing
-// changed. Without a previous frame the terminal is cleared and everything drawn.
+// synchronized update, the cursor placed at the end. Empty when nothing changed. Without a
+// previous frame the terminal is cleared, its scrolling region reset and everything drawn.
+//
+// The cursor is hidden or shown only when that changes (and hidden while a whole frame is
+// drawn); a visible cursor stays up while cells change, as the synchronized update shows
+// the frame at once. Moves are relative (CR, LF, BS, CSI C/D/A/B) where that is shorter:
+// LF never scrolls, since it is only sent above a row the screen uses and the scrolling
+// region is the whole terminal.
 //
 // A blank shows no foreground, so blanks are sent with whatever foreground the pen has, except
 // under a visible cursor, which many terminals colour from the cell's foreground.
