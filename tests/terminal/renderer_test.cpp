@@ -157,51 +157,91 @@ Frame random_change(Frame frame, std::mt19937& random) {
   return frame;
 }
 
-// The renderer tracks the terminal's cursor and pen from frame to frame; any slip shows up
-// as a wrong cell somewhere in a long run of small changes.
+struct Placement {
+  int rows, cols, origin_row, origin_col;
+};
+// Centred, and filling the terminal, where CR moves and the bottom row is the terminal's last.
+constexpr std::array<Placement, 2> placements = {{{29, 90, 2, 5}, {25, 80, 0, 0}}};
+
+// The renderer tracks the terminal's cursor and pen from frame to frame and moves relatively
+// from where the last frame left the cursor; any slip shows up as a wrong cell somewhere in a
+// long run of small changes, or as a scrolled screen.
 TEST(Renderer, LongRunOfChangesKeepsTheTerminalEqualToTheFrame) {
   for (const Mode& mode : all_modes) {
-    const RenderTarget target{mode.mode, 2, 5};
-    VtermScreen vt(29, 90);
-    vt.feed("\x1b[?7l");
-    std::mt19937 random(2024);
-    Frame shown;
-    console::RenderState state;
-    vt.feed(console::render_frame(nullptr, shown, target, state));
-    for (int step = 0; step < 300; ++step) {
-      const Frame next = random_change(shown, random);
-      vt.feed(console::render_frame(&shown, next, target, state));
-      shown = next;
-      const auto wrong = differences(vt, shown, target);
-      ASSERT_TRUE(wrong.empty()) << mode.name << " step " << step << ": " << wrong.front();
-      ASSERT_EQ(vt.cursor_visible(), shown.cursor_visible) << mode.name << " step " << step;
-      if (shown.cursor_visible) {
-        ASSERT_EQ(vt.cursor().row, shown.cursor_row + 2) << mode.name << " step " << step;
-        ASSERT_EQ(vt.cursor().col, shown.cursor_col + 5) << mode.name << " step " << step;
+    for (const Placement& place : placements) {
+      const RenderTarget target{mode.mode, place.origin_row, place.origin_col};
+      const std::string where = std::string(mode.name) + " at " + std::to_string(place.origin_row) +
+                                "," + std::to_string(place.origin_col);
+      VtermScreen vt(place.rows, place.cols);
+      vt.feed("\x1b[?7l");
+      std::mt19937 random(2024);
+      Frame shown;
+      console::RenderState state;
+      vt.feed(console::render_frame(nullptr, shown, target, state));
+      for (int step = 0; step < 300; ++step) {
+        const Frame next = random_change(shown, random);
+        vt.feed(console::render_frame(&shown, next, target, state));
+        shown = next;
+        const auto wrong = differences(vt, shown, target);
+        ASSERT_TRUE(wrong.empty()) << where << " step " << step << ": " << wrong.front();
+        ASSERT_EQ(vt.lines_scrolled(), 0) << where << " step " << step;
+        ASSERT_EQ(vt.cursor_visible(), shown.cursor_visible) << where << " step " << step;
+        if (shown.cursor_visible) {
+          ASSERT_EQ(vt.cursor().row, shown.cursor_row + place.origin_row) << where << " step " << step;
+          ASSERT_EQ(vt.cursor().col, shown.cursor_col + place.origin_col) << where << " step " << step;
+        }
       }
     }
   }
 }
 
 // Blanks go out in whatever foreground the pen has; the cell under a visible cursor must not,
-// as many terminals paint the cursor in the cell's foreground.
+// as many terminals paint the cursor in the cell's foreground. Row 5 holds 'a' in yellow on
+// blue, then blanks in red on blue; the cursor ends on the blank at column 4.
 TEST(Renderer, CursorOverABlankShowsTheBlanksForeground) {
+  struct Case {
+    const char* name;
+    bool cursor_there_before;
+    void (*change)(Frame&);
+  };
+  const Case cases[] = {
+      {"cursor moves onto the blank", false, [](Frame&) {}},
+      // The characters either side change; the blank between is rewritten in yellow on the way.
+      {"a run passes over the blank under the cursor", true,
+       [](Frame& f) {
+         f.at(5, 3) = {'c', 0x1E};
+         f.at(5, 5) = {'d', 0x1E};
+       }},
+      // The blank changes background; it would take the next character's yellow with it.
+      {"the blank under the cursor changes colour", true,
+       [](Frame& f) {
+         f.at(5, 4) = {' ', 0x24};
+         f.at(5, 5) = {'e', 0x2E};
+       }},
+  };
   for (const Mode& mode : all_modes) {
-    const RenderTarget target{mode.mode, 0, 0};
-    Frame frame;
-    frame.at(5, 0) = {'a', 0x1E};
-    for (int c = 1; c < 10; ++c) frame.at(5, c) = {' ', 0x14};
-    console::RenderState state;
-    VtermScreen vt(25, 80);
-    vt.feed(console::render_frame(nullptr, frame, target, state));
-    Frame with_cursor = frame;
-    with_cursor.cursor_visible = true;
-    with_cursor.cursor_row = 5;
-    with_cursor.cursor_col = 4;
-    vt.feed(console::render_frame(&frame, with_cursor, target, state));
-    EXPECT_EQ(colour_error(vt, vt.cell(5, 4), 0x14, mode.mode), "") << mode.name;
-    EXPECT_EQ(vt.cursor().row, 5);
-    EXPECT_EQ(vt.cursor().col, 4);
+    for (const Case& c : cases) {
+      const RenderTarget target{mode.mode, 0, 0};
+      Frame before;
+      before.at(5, 0) = {'a', 0x1E};
+      for (int col = 1; col < 10; ++col) before.at(5, col) = {' ', 0x14};
+      before.at(5, 3) = {'b', 0x1E};
+      before.cursor_row = 5;
+      before.cursor_col = 4;
+      before.cursor_visible = c.cursor_there_before;
+      console::RenderState state;
+      VtermScreen vt(25, 80);
+      vt.feed(console::render_frame(nullptr, before, target, state));
+      Frame after = before;
+      after.cursor_visible = true;
+      c.change(after);
+      vt.feed(console::render_frame(&before, after, target, state));
+      EXPECT_EQ(colour_error(vt, vt.cell(5, 4), after.at(5, 4).attr, mode.mode), "") << mode.name << ", " << c.name;
+      const auto wrong = differences(vt, after, target);
+      EXPECT_TRUE(wrong.empty()) << mode.name << ", " << c.name << ": " << (wrong.empty() ? "" : wrong.front());
+      EXPECT_EQ(vt.cursor().row, 5);
+      EXPECT_EQ(vt.cursor().col, 4);
+    }
   }
 }
 
@@ -292,6 +332,188 @@ TEST(Renderer, LaterFramesCostOnlyTheirChangedCells) {
     draw_tile(expected, 16, 46, "12");
     draw_tile(expected, 13, 46, "16");
     const auto wrong = differences(vt, expected, target);
+    EXPECT_TRUE(wrong.empty()) << mode.name << ": " << (wrong.empty() ? "" : wrong.front());
+  }
+}
+
+// After a resize, or a stop and a continue, the device draws a whole frame into a terminal
+// whose cursor, pen and scrolling region may be anything: what the last frame left is
+// forgotten, and the frames after build on the new one. The last frame leaves the cursor one
+// cell from where the whole frame starts; the cells changed down rows 18-20 send LF on the
+// bottom row of the stale scrolling region.
+TEST(Renderer, WholeFrameStartsAfreshWhateverTheTerminalWasLeftWith) {
+  for (const Mode& mode : all_modes) {
+    for (const Placement& place : placements) {
+      const RenderTarget target{mode.mode, place.origin_row, place.origin_col};
+      const std::string where = std::string(mode.name) + " at " + std::to_string(place.origin_row) +
+                                "," + std::to_string(place.origin_col);
+      VtermScreen vt(place.rows, place.cols);
+      console::RenderState state;
+      Frame first = puzzle_screen();
+      first.cursor_visible = true;
+      first.cursor_row = 0;
+      first.cursor_col = 1;
+      vt.feed(console::render_frame(nullptr, first, target, state));
+      // What may reach the terminal meanwhile: a shell, its colours, a scrolling region.
+      vt.feed("\x1b[?25h\x1b[1;31;44;5m\x1b[3;20r\x1b[20;70Hprompt$ ");
+      Frame second = first;
+      second.cursor_visible = false;
+      draw_tile(second, 16, 46, "12");
+      vt.feed(console::render_frame(nullptr, second, target, state));
+      Frame third = second;
+      for (int row = 18; row <= 20; ++row) third.at(row, 40) = {'#', 0x1E};
+      third.at(2, 0) = {'>', 0x4F};
+      vt.feed(console::render_frame(&second, third, target, state));
+      const auto wrong = differences(vt, third, target);
+      EXPECT_TRUE(wrong.empty()) << where << ": " << (wrong.empty() ? "" : wrong.front());
+      EXPECT_EQ(vt.lines_scrolled(), 0) << where;
+      EXPECT_FALSE(vt.cursor_visible()) << where;
+    }
+  }
+}
+
+// The cursor is hidden or shown only when that changes, inside the update; a whole frame is
+// drawn with it hidden, as the terminal may have shown it.
+TEST(Renderer, CursorIsHiddenOrShownOnlyWhenThatChanges) {
+  enum class Before { nothing, hidden, shown };
+  struct Case {
+    const char* name;
+    Before before;
+    bool shown_after;
+    bool cells_change;
+    int hides, shows;
+  };
+  const Case cases[] = {
+      {"whole frame, cursor hidden", Before::nothing, false, true, 1, 0},
+      {"whole frame, cursor shown", Before::nothing, true, true, 1, 1},
+      {"shown, cells change", Before::shown, true, true, 0, 0},
+      {"shown, cursor moves", Before::shown, true, false, 0, 0},
+      {"shown, then hidden", Before::shown, false, true, 1, 0},
+      {"hidden, cells change", Before::hidden, false, true, 0, 0},
+      {"hidden, then shown", Before::hidden, true, false, 0, 1},
+  };
+  const RenderTarget target{ColorMode::truecolor, 0, 0};
+  const std::string begin = "\x1b[?2026h";
+  const auto count = [](const std::string& bytes, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    Frame before = puzzle_screen();
+    before.cursor_visible = c.before == Before::shown;
+    before.cursor_row = 3;
+    before.cursor_col = 10;
+    VtermScreen vt(25, 80);
+    console::RenderState state;
+    vt.feed(console::render_frame(nullptr, before, target, state));
+    Frame after = before;
+    after.cursor_visible = c.shown_after;
+    after.cursor_row = 20;
+    after.cursor_col = 60;
+    if (c.cells_change) after.at(3, 40) = {'x', 0x1E};
+    const std::string bytes =
+        console::render_frame(c.before == Before::nothing ? nullptr : &before, after, target, state);
+    vt.feed(bytes);
+    EXPECT_EQ(count(bytes, "\x1b[?25l"), c.hides) << c.name;
+    EXPECT_EQ(count(bytes, "\x1b[?25h"), c.shows) << c.name;
+    if (c.hides > 0) {
+      EXPECT_EQ(bytes.find("\x1b[?25l"), begin.size()) << c.name << ": hidden before drawing";
+    }
+    EXPECT_EQ(vt.cursor_visible(), c.shown_after) << c.name;
+    if (c.shown_after) {
+      EXPECT_EQ(vt.cursor().row, 20) << c.name;
+      EXPECT_EQ(vt.cursor().col, 60) << c.name;
+    }
+  }
+}
+
+struct Spot {
+  int row, col;
+};
+
+// A frame's first move starts from where the last frame left the cursor: after the cell it
+// wrote, or, after the screen's last column, on that row in a column not known. Each move is
+// the shortest of CSI r;cH, CSI nG, CR, LF, BS, CSI nA/B/C/D and rewriting the cells between.
+TEST(Renderer, FrameStartsFromWhereTheLastLeftTheCursor) {
+  struct Case {
+    Spot wrote, next;
+    int origin_row, origin_col;
+    const char* move;
+  };
+  const Case cases[] = {
+      // The cursor waits at (5,10).
+      {{5, 9}, {5, 10}, 0, 0, ""},
+      {{5, 9}, {6, 10}, 0, 0, "\n"},
+      {{5, 9}, {8, 10}, 0, 0, "\n\n\n"},
+      {{5, 9}, {20, 10}, 0, 0, "\x1b[15B"},
+      {{5, 9}, {6, 0}, 0, 0, "\r\n"},
+      {{5, 9}, {6, 0}, 2, 5, "\x1b[6G\n"},
+      {{5, 9}, {5, 8}, 0, 0, "\b\b"},
+      {{5, 9}, {4, 10}, 0, 0, "\x1b[A"},
+      {{5, 9}, {5, 12}, 0, 0, "xx"},
+      {{5, 9}, {5, 40}, 0, 0, "\x1b[41G"},
+      {{5, 9}, {0, 0}, 0, 0, "\x1b[H"},
+      {{5, 9}, {0, 30}, 0, 0, "\x1b[;31H"},
+      {{5, 9}, {17, 62}, 0, 0, "\x1b[18;63H"},
+      // The cursor sticks on column 80, or waits there to wrap.
+      {{5, 79}, {6, 0}, 0, 0, "\r\n"},
+      {{5, 79}, {5, 77}, 0, 0, "\x1b[78G"},
+      {{5, 79}, {6, 79}, 0, 0, "\x1b[80G\n"},
+      {{5, 79}, {6, 0}, 2, 5, "\x1b[6G\n"},
+  };
+  for (const char* autowrap : {"\x1b[?7l", "\x1b[?7h"}) {
+    for (const Case& c : cases) {
+      const RenderTarget target{ColorMode::truecolor, c.origin_row, c.origin_col};
+      const std::string name = std::to_string(c.wrote.row) + "," + std::to_string(c.wrote.col) + " then " +
+                               std::to_string(c.next.row) + "," + std::to_string(c.next.col) + " at " +
+                               std::to_string(c.origin_row) + "," + std::to_string(c.origin_col) +
+                               (autowrap[4] == 'h' ? ", autowrap on" : "");
+      Frame frame;
+      for (console::Cell& cell : frame.cells) cell = {'x', 0x07};
+      VtermScreen vt(25 + 2 * c.origin_row, 80 + 2 * c.origin_col);
+      vt.feed(autowrap);
+      console::RenderState state;
+      vt.feed(console::render_frame(nullptr, frame, target, state));
+      Frame wrote = frame;
+      wrote.at(c.wrote.row, c.wrote.col) = {'y', 0x07};
+      vt.feed(console::render_frame(&frame, wrote, target, state));
+      Frame next = wrote;
+      next.at(c.next.row, c.next.col) = {'z', 0x07};
+      const std::string bytes = console::render_frame(&wrote, next, target, state);
+      vt.feed(bytes);
+      EXPECT_EQ(bytes, std::string("\x1b[?2026h") + c.move + "z\x1b[?2026l") << name;
+      const auto wrong = differences(vt, next, target);
+      EXPECT_TRUE(wrong.empty()) << name << ": " << (wrong.empty() ? "" : wrong.front());
+      EXPECT_EQ(vt.lines_scrolled(), 0) << name;
+    }
+  }
+}
+
+// A blank shows only its background, so a blank that needs a new pen takes the foreground of
+// the character after it: a tile's label " 2 " in black on grey, after its grey border on
+// black, is one SGR change, and the border after it another.
+TEST(Renderer, BlankBeforeACharacterChangesBothColoursAtOnce) {
+  for (const Mode& mode : all_modes) {
+    const RenderTarget target{mode.mode, 0, 0};
+    Frame empty;
+    for (console::Cell& cell : empty.cells) cell = {' ', 0x00};
+    empty.at(5, 9) = {0xB3, 0x07};
+    console::RenderState state;
+    VtermScreen vt(25, 80);
+    vt.feed(console::render_frame(nullptr, empty, target, state));
+    Frame labelled = empty;
+    const std::uint8_t label[] = {' ', '2', ' ', 0xB3};
+    for (int i = 0; i < 4; ++i) labelled.at(5, 10 + i) = {label[i], static_cast<std::uint8_t>(i < 3 ? 0x70 : 0x07)};
+    const std::string bytes = console::render_frame(&empty, labelled, target, state);
+    vt.feed(bytes);
+    int changes = 0;
+    for (std::size_t at = 0; (at = bytes.find("\x1b[", at)) != std::string::npos; ++at) {
+      const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string::npos && bytes[end] == 'm') ++changes;
+    }
+    EXPECT_EQ(changes, 2) << mode.name << ": " << bytes;
+    const auto wrong = differences(vt, labelled, target);
     EXPECT_TRUE(wrong.empty()) << mode.name << ": " << (wrong.empty() ? "" : wrong.front());
   }
 }
