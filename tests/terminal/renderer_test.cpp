@@ -187,8 +187,10 @@ TEST(Renderer, LongRunOfChangesKeepsTheTerminalEqualToTheFrame) {
         ASSERT_EQ(vt.lines_scrolled(), 0) << where << " step " << step;
         ASSERT_EQ(vt.cursor_visible(), shown.cursor_visible) << where << " step " << step;
         if (shown.cursor_visible) {
-          ASSERT_EQ(vt.cursor().row, shown.cursor_row + place.origin_row) << where << " step " << step;
-          ASSERT_EQ(vt.cursor().col, shown.cursor_col + place.origin_col) << where << " step " << step;
+          ASSERT_EQ(vt.cursor().row, shown.cursor_row + place.origin_row)
+              << where << " step " << step;
+          ASSERT_EQ(vt.cursor().col, shown.cursor_col + place.origin_col)
+              << where << " step " << step;
         }
       }
     }
@@ -236,9 +238,11 @@ TEST(Renderer, CursorOverABlankShowsTheBlanksForeground) {
       after.cursor_visible = true;
       c.change(after);
       vt.feed(console::render_frame(&before, after, target, state));
-      EXPECT_EQ(colour_error(vt, vt.cell(5, 4), after.at(5, 4).attr, mode.mode), "") << mode.name << ", " << c.name;
+      EXPECT_EQ(colour_error(vt, vt.cell(5, 4), after.at(5, 4).attr, mode.mode), "")
+          << mode.name << ", " << c.name;
       const auto wrong = differences(vt, after, target);
-      EXPECT_TRUE(wrong.empty()) << mode.name << ", " << c.name << ": " << (wrong.empty() ? "" : wrong.front());
+      EXPECT_TRUE(wrong.empty()) << mode.name << ", " << c.name << ": "
+                                 << (wrong.empty() ? "" : wrong.front());
       EXPECT_EQ(vt.cursor().row, 5);
       EXPECT_EQ(vt.cursor().col, 4);
     }
@@ -396,7 +400,8 @@ TEST(Renderer, CursorIsHiddenOrShownOnlyWhenThatChanges) {
   const std::string begin = "\x1b[?2026h";
   const auto count = [](const std::string& bytes, const std::string& what) {
     int n = 0;
-    for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
+    for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1))
+      ++n;
     return n;
   };
   for (const Case& c : cases) {
@@ -412,8 +417,8 @@ TEST(Renderer, CursorIsHiddenOrShownOnlyWhenThatChanges) {
     after.cursor_row = 20;
     after.cursor_col = 60;
     if (c.cells_change) after.at(3, 40) = {'x', 0x1E};
-    const std::string bytes =
-        console::render_frame(c.before == Before::nothing ? nullptr : &before, after, target, state);
+    const std::string bytes = console::render_frame(c.before == Before::nothing ? nullptr : &before,
+                                                    after, target, state);
     vt.feed(bytes);
     EXPECT_EQ(count(bytes, "\x1b[?25l"), c.hides) << c.name;
     EXPECT_EQ(count(bytes, "\x1b[?25h"), c.shows) << c.name;
@@ -465,9 +470,10 @@ TEST(Renderer, FrameStartsFromWhereTheLastLeftTheCursor) {
   for (const char* autowrap : {"\x1b[?7l", "\x1b[?7h"}) {
     for (const Case& c : cases) {
       const RenderTarget target{ColorMode::truecolor, c.origin_row, c.origin_col};
-      const std::string name = std::to_string(c.wrote.row) + "," + std::to_string(c.wrote.col) + " then " +
-                               std::to_string(c.next.row) + "," + std::to_string(c.next.col) + " at " +
-                               std::to_string(c.origin_row) + "," + std::to_string(c.origin_col) +
+      const std::string name = std::to_string(c.wrote.row) + "," + std::to_string(c.wrote.col) +
+                               " then " + std::to_string(c.next.row) + "," +
+                               std::to_string(c.next.col) + " at " + std::to_string(c.origin_row) +
+                               "," + std::to_string(c.origin_col) +
                                (autowrap[4] == 'h' ? ", autowrap on" : "");
       Frame frame;
       for (console::Cell& cell : frame.cells) cell = {'x', 0x07};
@@ -504,7 +510,8 @@ TEST(Renderer, BlankBeforeACharacterChangesBothColoursAtOnce) {
     vt.feed(console::render_frame(nullptr, empty, target, state));
     Frame labelled = empty;
     const std::uint8_t label[] = {' ', '2', ' ', 0xB3};
-    for (int i = 0; i < 4; ++i) labelled.at(5, 10 + i) = {label[i], static_cast<std::uint8_t>(i < 3 ? 0x70 : 0x07)};
+    for (int i = 0; i < 4; ++i)
+      labelled.at(5, 10 + i) = {label[i], static_cast<std::uint8_t>(i < 3 ? 0x70 : 0x07)};
     const std::string bytes = console::render_frame(&empty, labelled, target, state);
     vt.feed(bytes);
     int changes = 0;

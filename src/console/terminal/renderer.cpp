@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "console/terminal/cp437.h"
 #include "console/terminal/sgr_pen.h"
@@ -15,55 +16,107 @@ constexpr const char* end_update = "\x1b[?2026l";
 constexpr const char* hide_cursor = "\x1b[?25l";
 constexpr const char* show_cursor = "\x1b[?25h";
 
-// CSI n and a final byte, n left out where it is the default 1.
-std::string csi(int n, char final) {
-  std::string out = "\x1b[";
-  if (n != 1) out += std::to_string(n);
-  out += final;
-  return out;
-}
+// A cursor move, built on the stack: every move is priced against the others, many per frame.
+class Move {
+ public:
+  std::size_t size() const { return size_; }
+  std::string_view bytes() const { return {bytes_.data(), size_}; }
 
-std::string shorter(std::string a, std::string b) { return b.size() < a.size() ? b : a; }
+  Move& add(char c) {
+    bytes_[size_++] = c;
+    return *this;
+  }
+  Move& add(int n) {
+    if (n >= 10) add(n / 10);
+    return add(static_cast<char>('0' + n % 10));
+  }
+  // CSI n and a final byte, n left out where it is the default 1.
+  Move& csi(int n, char final) {
+    add('\x1b').add('[');
+    if (n != 1) add(n);
+    return add(final);
+  }
+  Move& repeat(char c, int n) {
+    while (n-- > 0) add(c);
+    return *this;
+  }
+  Move& then(const Move& other) {
+    for (const char c : other.bytes()) add(c);
+    return *this;
+  }
+
+ private:
+  // The longest: CSI n G then CSI n B, n up to 65535 (a terminal's size is 16 bits).
+  std::array<char, 16> bytes_{};
+  std::size_t size_ = 0;
+};
+
+Move shorter(const Move& a, const Move& b) { return b.size() < a.size() ? b : a; }
 
 // Terminal cells from 0 here; -1 is not known.
-std::string absolute_move(int row, int col) {
-  std::string out = "\x1b[";
-  if (row > 0) out += std::to_string(row + 1);
-  if (col > 0) out += ";" + std::to_string(col + 1);
-  return out + "H";
+Move absolute_move(int row, int col) {
+  Move move;
+  move.add('\x1b').add('[');
+  if (row > 0) move.add(row + 1);
+  if (col > 0) move.add(';').add(col + 1);
+  return move.add('H');
+}
+
+// A control byte n times, or CSI n: the bytes are shorter up to 3.
+Move repeated(char control, int n, char final) {
+  return n <= 3 ? Move().repeat(control, n) : Move().csi(n, final);
 }
 
 // From an unknown column only CR and CSI nG, which do not depend on it.
-std::string column_move(int from, int to) {
+Move column_move(int from, int to) {
   if (from == to) return {};
-  if (to == 0) return "\r";
-  const std::string absolute = csi(to + 1, 'G');
+  if (to == 0) return Move().add('\r');
+  const Move absolute = Move().csi(to + 1, 'G');
   if (from < 0) return absolute;
-  if (to > from) return shorter(absolute, csi(to - from, 'C'));
-  return shorter(absolute, shorter(std::string(static_cast<std::size_t>(from - to), '\b'), csi(from - to, 'D')));
+  if (to > from) return shorter(absolute, Move().csi(to - from, 'C'));
+  return shorter(absolute, repeated('\b', from - to, 'D'));
 }
 
-std::string row_move(int from, int to) {
+Move row_move(int from, int to) {
   if (from == to) return {};
-  if (to < from) return csi(from - to, 'A');
-  return shorter(std::string(static_cast<std::size_t>(to - from), '\n'), csi(to - from, 'B'));
+  if (to < from) return Move().csi(from - to, 'A');
+  return repeated('\n', to - from, 'B');
 }
 
 // The column first: CR and CSI nG end a wait to wrap before anything relative follows.
-std::string cheapest_move(int from_row, int from_col, int to_row, int to_col) {
-  const std::string absolute = absolute_move(to_row, to_col);
+Move cheapest_move(int from_row, int from_col, int to_row, int to_col) {
+  const Move absolute = absolute_move(to_row, to_col);
   if (from_row < 0) return absolute;
-  return shorter(absolute, column_move(from_col, to_col) + row_move(from_row, to_row));
+  return shorter(absolute, column_move(from_col, to_col).then(row_move(from_row, to_row)));
+}
+
+// A cell of the screen.
+struct Spot {
+  int row, col;
+  friend bool operator==(const Spot&, const Spot&) = default;
+};
+
+Spot cursor_spot(const Frame& frame) {
+  return {std::clamp(frame.cursor_row, 0, screen_rows - 1),
+          std::clamp(frame.cursor_col, 0, screen_cols - 1)};
 }
 
 // Writes cells while tracking where the terminal's cursor is and what its pen is. Rows and
 // columns of its interface are the screen's; the cursor it tracks is the terminal's.
 class CellWriter {
  public:
-  CellWriter(std::string& out, const RenderTarget& target, const RenderState& state)
-      : out_(out), target_(target), pen_(state.pen), row_(state.cursor_row), col_(state.cursor_col) {}
+  // `watched`: the one cell whose writing is asked after.
+  CellWriter(std::string& out, const RenderTarget& target, const RenderState& state, Spot watched)
+      : out_(out),
+        target_(target),
+        pen_(state.pen),
+        row_(state.cursor_row),
+        col_(state.cursor_col),
+        watched_(watched) {}
 
-  void write(const Frame& frame, int row, int col, int bits) { write(frame, row, col, frame.at(row, col), bits); }
+  void write(const Frame& frame, int row, int col, int bits) {
+    write(frame, row, col, frame.at(row, col), bits);
+  }
   // Sends `sent` for the frame's cell: the same character, its colours as `bits` say.
   void write(const Frame& frame, int row, int col, const Cell& sent, int bits) {
     move_to(frame, row, col);
@@ -73,10 +126,8 @@ class CellWriter {
 
   void place_cursor(const Frame& frame, int row, int col) { move_to(frame, row, col); }
 
-  // Whether the cell was written since the writer was made.
-  bool wrote(int row, int col) const {
-    return written_[static_cast<std::size_t>(row * screen_cols + col)];
-  }
+  // Whether the watched cell was written since the writer was made.
+  bool wrote_watched() const { return wrote_watched_; }
 
   RenderState state() const { return {pen_.attr(), row_, col_}; }
 
@@ -87,14 +138,16 @@ class CellWriter {
     const int to_row = target_.origin_row + row;
     const int to_col = target_.origin_col + col;
     if (to_row == row_ && to_col == col_) return;
-    const std::string move = cheapest_move(row_, col_, to_row, to_col);
-    if (to_row == row_ && col_ >= 0 && to_col > col_ && gap_is_cheaper(frame, row, col, move.size())) {
+    const Move move = cheapest_move(row_, col_, to_row, to_col);
+    // The cells in between are the screen's only where the cursor is on the screen.
+    if (to_row == row_ && col_ >= target_.origin_col && to_col > col_ &&
+        gap_is_cheaper(frame, row, col, move.size())) {
       for (int c = col_ - target_.origin_col; c < col; ++c) {
         put(row, c, frame.at(row, c), visible_bits(frame.at(row, c).ch, target_.mode));
       }
       return;
     }
-    out_ += move;
+    out_ += move.bytes();
     row_ = to_row;
     col_ = to_col;
   }
@@ -113,7 +166,7 @@ class CellWriter {
   void put(int row, int col, const Cell& cell, int bits) {
     pen_.change(out_, cell.attr, bits, target_.mode);
     cp437::append_utf8(out_, cell.ch);
-    written_[static_cast<std::size_t>(row * screen_cols + col)] = true;
+    if (row == watched_.row && col == watched_.col) wrote_watched_ = true;
     ++col_;
     if (col == screen_cols - 1) col_ = -1;  // the cursor sticks on the last column
   }
@@ -123,7 +176,8 @@ class CellWriter {
   Pen pen_;
   int row_;
   int col_;
-  std::array<bool, screen_rows * screen_cols> written_{};
+  Spot watched_;
+  bool wrote_watched_ = false;
 };
 
 bool looks_same(const Cell& a, const Cell& b, ColorMode mode) {
@@ -163,7 +217,7 @@ void draw_changes(CellWriter& writer, const Frame* previous, const Frame& next, 
   for (int row = 0; row < screen_rows; ++row) {
     if (previous && same_row(*previous, next, row)) continue;
     for (int col = 0; col < screen_cols; ++col) {
-      if (!to_write(previous, next, row, col, mode)) continue;
+      if (previous && looks_same(previous->at(row, col), next.at(row, col), mode)) continue;
       const Cell& cell = next.at(row, col);
       const int bits = visible_bits(cell.ch, mode);
       const auto blank = bits == all_attr_bits || writer.shows(cell)
@@ -189,24 +243,15 @@ bool any_change(const Frame* previous, const Frame& next, ColorMode mode) {
   return false;
 }
 
-struct Spot {
-  int row, col;
-  friend bool operator==(const Spot&, const Spot&) = default;
-};
-
-Spot cursor_spot(const Frame& frame) {
-  return {std::clamp(frame.cursor_row, 0, screen_rows - 1), std::clamp(frame.cursor_col, 0, screen_cols - 1)};
-}
-
 // Many terminals colour the cursor from the cell under it, so a blank there is sent with its
 // foreground too. It still has it if the cursor stood on it last frame and nothing wrote it since.
-bool cursor_cell_needs_foreground(const CellWriter& writer, const Frame* previous, const Frame& next,
-                                  ColorMode mode) {
+bool cursor_cell_needs_foreground(const CellWriter& writer, const Frame* previous,
+                                  const Frame& next, ColorMode mode) {
   const Spot spot = cursor_spot(next);
   if (visible_bits(next.at(spot.row, spot.col).ch, mode) == all_attr_bits) return false;
   const bool kept = previous && previous->cursor_visible && cursor_spot(*previous) == spot &&
                     previous->at(spot.row, spot.col) == next.at(spot.row, spot.col) &&
-                    !writer.wrote(spot.row, spot.col);
+                    !writer.wrote_watched();
   return !kept;
 }
 
@@ -235,7 +280,7 @@ std::string render_frame(const Frame* previous, const Frame& next, const RenderT
     out += "\x1b[0m\x1b[2J\x1b[r";
     state = {};
   }
-  CellWriter writer(out, target, state);
+  CellWriter writer(out, target, state, cursor_spot(next));
   if (redraw) draw_changes(writer, previous, next, target.mode);
   if (next.cursor_visible) {
     place_cursor(writer, previous, next, target.mode);
