@@ -46,8 +46,8 @@ class Move {
   }
 
  private:
-  // The longest: CSI n G then CSI n B, n up to 65535 (a terminal's size is 16 bits).
-  std::array<char, 16> bytes_{};
+  // The longest, CSI n G then CSI n B, with n of any int.
+  std::array<char, 32> bytes_{};
   std::size_t size_ = 0;
 };
 
