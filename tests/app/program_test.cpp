@@ -11,18 +11,18 @@
 
 #include "app/headless_frontend.h"
 #include "app/shell.h"
-#include "app/temp_dir.h"
 #include "common/random.h"
 #include "console/pc_keys.h"
 #include "puzzle/board.h"
 #include "store/fact_store.h"
 #include "support/headless.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using app_testing::HeadlessFrontend;
 using app_testing::ScriptEnd;
-using app_testing::TempDir;
+using testing_support::TempDir;
 namespace keys = console::pc_keys;
 
 const std::string down(keys::down);

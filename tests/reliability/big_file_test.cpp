@@ -13,14 +13,14 @@
 
 #include "app/headless_frontend.h"
 #include "app/program.h"
-#include "app/temp_dir.h"
 #include "common/random.h"
 #include "store/fact_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using app_testing::TempDir;
+using testing_support::TempDir;
 
 constexpr std::size_t fifty_mb = 50u << 20;
 

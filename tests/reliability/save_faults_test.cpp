@@ -15,14 +15,14 @@
 
 #include "app/headless_frontend.h"
 #include "app/program.h"
-#include "app/temp_dir.h"
 #include "common/random.h"
 #include "store/fact_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using app_testing::TempDir;
+using testing_support::TempDir;
 using store::FileResult;
 
 constexpr std::string_view old_settings = "colors(bkgrd,30)\nduration(12)\n";

@@ -11,13 +11,13 @@
 
 #include "app/headless_frontend.h"
 #include "app/program.h"
-#include "app/temp_dir.h"
 #include "common/random.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using app_testing::TempDir;
+using testing_support::TempDir;
 
 struct StartFault {
   const char* what;

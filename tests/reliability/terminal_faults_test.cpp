@@ -10,28 +10,42 @@
 #include <string>
 #include <vector>
 
-#include "app/temp_dir.h"
-#include "reliability/game_terminal.h"
+#include "support/game_launch.h"
+#include "support/pty_screen.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-using app_testing::TempDir;
-using reliability::GameLaunch;
-using reliability::GameTerminal;
-using reliability::Group;
-using reliability::Hangup;
-using reliability::Privileges;
+using testing_support::end_signal;
+using testing_support::exit_code;
+using testing_support::Group;
+using testing_support::Hangup;
+using testing_support::Launch;
+using testing_support::menu_shown;
+using testing_support::Privileges;
+using testing_support::PtyScreen;
+using testing_support::TempDir;
 using namespace std::chrono_literals;
+
+// The game in `dir`, under the given circumstances.
+Launch game_in(const TempDir& dir, Hangup hangup = Hangup::default_action,
+               Privileges privileges = Privileges::as_is, Group group = Group::session_leader) {
+  Launch launch = testing_support::game_launch(dir.path());
+  launch.hangup = hangup;
+  launch.privileges = privileges;
+  launch.group = group;
+  return launch;
+}
 
 constexpr std::string_view up = "\x1b[A", down = "\x1b[B", right = "\x1b[C", left = "\x1b[D";
 constexpr std::string_view ctrl_left = "\x1b[1;5D", f5 = "\x1b[15~", home = "\x1b[H";
 
 // The tile labels as the screen shows them, by cell 101..116 ("" for the empty cell).
-std::map<int, std::string> board_on_screen(const GameTerminal& game) {
+std::map<int, std::string> board_on_screen(const PtyScreen& game) {
   std::map<int, std::string> board;
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
-      std::string label = game.row_text(7 + 3 * r, 31 + 5 * c, 3);
+      std::string label = game.screen().text(7 + 3 * r, 31 + 5 * c, 3);
       while (!label.empty() && label.back() == ' ') label.pop_back();
       while (!label.empty() && label.front() == ' ') label.erase(0, 1);
       board[101 + 4 * r + c] = label;
@@ -49,19 +63,18 @@ std::map<int, std::string> start_board() {
   return board;
 }
 
-bool dealt(const GameTerminal& game) { return board_on_screen(game) == start_board(); }
+bool dealt(const PtyScreen& game) { return board_on_screen(game) == start_board(); }
 
 bool shell_modes_back(const termios& modes) {
   return (modes.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
 }
 
 bool exited_with(const std::optional<int>& status, int code) {
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+  return exit_code(status) == code;
 }
 
 bool hung_up_or_failed(const std::optional<int>& status) {
-  return status && ((WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP) ||
-                    (WIFEXITED(*status) && WEXITSTATUS(*status) == 1));
+  return end_signal(status) == SIGHUP || exited_with(status, 1);
 }
 
 std::string describe(const std::optional<int>& status) {
@@ -75,7 +88,7 @@ std::string describe(const std::optional<int>& status) {
 struct HangUpCase {
   const char* where;
   std::string keys;         // brings the game to the place of the hang-up
-  bool (*ready)(const GameTerminal&);
+  bool (*ready)(const PtyScreen&);
   Hangup hangup;
   std::string settings = "duration(2)\n";  // duration(20): a sweep of more than 7 seconds
 };
@@ -92,9 +105,9 @@ TEST_P(HangUp, EndsPromptlyAndSavesNothing) {
   const HangUpCase& c = GetParam();
   TempDir dir;
   dir.write("tiles.sys", c.settings);
-  GameTerminal game({dir.path(), c.hangup});
+  PtyScreen game(game_in(dir, c.hangup));
   ASSERT_TRUE(game.started());
-  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); })) << game.screen().all_text();
+  ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); })) << game.screen().all_text();
   game.send(c.keys);
   ASSERT_TRUE(game.wait_until([&] { return c.ready(game); })) << game.screen().all_text();
 
@@ -104,16 +117,15 @@ TEST_P(HangUp, EndsPromptlyAndSavesNothing) {
   EXPECT_EQ(dir.read("tiles.sys"), c.settings);
 }
 
-bool in_menu(const GameTerminal& game) { return game.menu_shown(); }
-bool dealing(const GameTerminal& game) { return !game.menu_shown() && !dealt(game); }
-bool playing(const GameTerminal& game) { return dealt(game); }
-bool sweeping(const GameTerminal& game) { return !game.menu_shown(); }  // the sweep: a blank screen
-bool typing(const GameTerminal& game) { return game.row_text(13).find("'Enter' alone") != std::string::npos; }
+bool dealing(const PtyScreen& game) { return !menu_shown(game) && !dealt(game); }
+bool playing(const PtyScreen& game) { return dealt(game); }
+bool sweeping(const PtyScreen& game) { return !menu_shown(game); }  // the sweep: a blank screen
+bool typing(const PtyScreen& game) { return game.screen().text(13).find("'Enter' alone") != std::string::npos; }
 
 INSTANTIATE_TEST_SUITE_P(
     Places, HangUp,
-    testing::Values(HangUpCase{"menu", "", in_menu, Hangup::default_action},
-                    HangUpCase{"menu", "", in_menu, Hangup::ignored},
+    testing::Values(HangUpCase{"menu", "", menu_shown, Hangup::default_action},
+                    HangUpCase{"menu", "", menu_shown, Hangup::ignored},
                     HangUpCase{"dealing", "w", dealing, Hangup::ignored},
                     HangUpCase{"play", "w", playing, Hangup::default_action},
                     HangUpCase{"play", "w", playing, Hangup::ignored},
@@ -128,9 +140,9 @@ TEST(WriteErrors, StalledTerminalClosedMidFrameEndsTheGame) {
   for (const Hangup hangup : {Hangup::ignored, Hangup::default_action}) {
     TempDir dir;
     dir.write("tiles.sys", "duration(20)\n");
-    GameTerminal game({dir.path(), hangup});
+    PtyScreen game(game_in(dir, hangup));
     ASSERT_TRUE(game.started());
-    ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); }));
+    ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); }));
     // Full redraws, far more than the terminal's buffer holds, while nobody reads.
     for (int i = 0; i < 60; ++i) {
       game.resize(30 + i % 2, 100);
@@ -161,7 +173,7 @@ std::map<int, std::string> board_after_moves() {
 
 struct Cell {
   char32_t ch;
-  terminal_testing::Rgb fg, bg;
+  testing_support::Rgb fg, bg;
   // What a person sees: a blank shows no foreground colour.
   friend bool operator==(const Cell& a, const Cell& b) {
     return a.ch == b.ch && a.bg == b.bg && (a.ch == U' ' || a.fg == b.fg);
@@ -169,15 +181,15 @@ struct Cell {
 };
 
 std::string describe(const Cell& cell) {
-  auto rgb = [](terminal_testing::Rgb c) {
+  auto rgb = [](testing_support::Rgb c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
   };
   return "U+" + std::to_string(static_cast<unsigned>(cell.ch)) + " in " + rgb(cell.fg) + " on " + rgb(cell.bg);
 }
 
-std::vector<Cell> cells_of(GameTerminal& game) {
+std::vector<Cell> cells_of(PtyScreen& game) {
   std::vector<Cell> cells;
-  terminal_testing::VtermScreen& vt = game.screen();
+  testing_support::VtermScreen& vt = game.screen();
   for (int r = 0; r < 25; ++r) {
     for (int c = 0; c < 80; ++c) {
       const VTermScreenCell cell = vt.cell(r, c);
@@ -192,9 +204,9 @@ std::vector<Cell> cells_of(GameTerminal& game) {
 // one a calm run shows.
 TEST(Resizes, StormDuringDealingAndPlayLeavesTheRightFrame) {
   TempDir calm_dir;
-  GameTerminal calm({calm_dir.path()});
+  PtyScreen calm(game_in(calm_dir));
   ASSERT_TRUE(calm.started());
-  ASSERT_TRUE(calm.wait_until([&] { return calm.menu_shown(); }));
+  ASSERT_TRUE(calm.wait_until([&] { return menu_shown(calm); }));
   calm.send("w");
   ASSERT_TRUE(calm.wait_until([&] { return dealt(calm); }));
   calm.send(moves);
@@ -202,16 +214,16 @@ TEST(Resizes, StormDuringDealingAndPlayLeavesTheRightFrame) {
   calm.settle(300ms);
 
   TempDir dir;
-  GameTerminal game({dir.path()});
+  PtyScreen game(game_in(dir));
   ASSERT_TRUE(game.started());
-  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); }));
+  ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); }));
   const std::array<std::pair<int, int>, 5> sizes{{{25, 80}, {40, 132}, {20, 60}, {31, 100}, {24, 80}}};
   int signals = 0;
   game.send("w");
   for (int i = 0; i < 400; ++i) {
     const auto [rows, cols] = sizes[static_cast<std::size_t>(i) % sizes.size()];
     game.resize(rows, cols);
-    if (i % 2) ::kill(game.game_pid(), SIGWINCH);
+    if (i % 2) game.signal(SIGWINCH);
     signals += 1 + i % 2;
     if (i == 200) game.send(moves);
     game.settle(2ms);
@@ -260,9 +272,9 @@ std::string paste_of_100000_bytes() {
 
 TEST(Paste, HundredThousandBytesAreTakenInOrder) {
   TempDir dir;
-  GameTerminal game({dir.path()});
+  PtyScreen game(game_in(dir));
   ASSERT_TRUE(game.started());
-  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); }));
+  ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); }));
   game.send("w");
   ASSERT_TRUE(game.wait_until([&] { return dealt(game); }));
   const std::string paste = paste_of_100000_bytes();
@@ -279,13 +291,13 @@ TEST(Paste, HundredThousandBytesAreTakenInOrder) {
 
 // --- stop and continue ---------------------------------------------------------------------
 
-bool legends_shown(const GameTerminal& game) { return game.row_text(0, 0, 8) == "M = menu"; }
+bool legends_shown(const PtyScreen& game) { return game.screen().text(0, 0, 8) == "M = menu"; }
 
 struct StopCase {
   const char* where;
   std::string keys;
-  bool (*started)(const GameTerminal&);   // the tones have begun: stop now
-  bool (*redrawn)(const GameTerminal&);   // what only a full redraw puts back after SIGCONT
+  bool (*started)(const PtyScreen&);   // the tones have begun: stop now
+  bool (*redrawn)(const PtyScreen&);   // what only a full redraw puts back after SIGCONT
   std::string to_quit;                    // from where it was stopped back to the menu
 };
 
@@ -300,24 +312,24 @@ TEST_P(StopAndContinue, DuringATone) {
   const StopCase& c = GetParam();
   TempDir dir;
   dir.write("tiles.sys", "duration(20)\n");  // a sweep of more than 7 seconds
-  GameTerminal game({dir.path(), Hangup::default_action, Privileges::as_is, Group::own_group});
+  PtyScreen game(game_in(dir, Hangup::default_action, Privileges::as_is, Group::own_group));
   ASSERT_TRUE(game.started());
-  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); })) << game.screen().all_text();
+  ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); })) << game.screen().all_text();
   game.send(c.keys);
   ASSERT_TRUE(game.wait_until([&] { return c.started(game); })) << game.screen().all_text();
 
-  ::kill(game.game_pid(), SIGTSTP);
+  game.signal(SIGTSTP);
   ASSERT_TRUE(game.wait_until([&] { return game.stopped(); })) << "the game did not stop";
   game.settle(100ms);
   EXPECT_TRUE(shell_modes_back(game.modes())) << "raw while stopped";
   EXPECT_FALSE(game.screen().alternate_screen()) << "the game's screen stays up while stopped";
 
-  ::kill(game.game_pid(), SIGCONT);
+  game.signal(SIGCONT);
   ASSERT_TRUE(game.wait_until([&] { return game.screen().alternate_screen(); }));
   EXPECT_TRUE(game.wait_until([&] { return c.redrawn(game); }, 15s)) << game.screen().all_text();
   EXPECT_EQ(game.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw again";
   game.send(c.to_quit);
-  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); })) << game.screen().all_text();
+  ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); })) << game.screen().all_text();
   game.send("q");
   EXPECT_TRUE(exited_with(game.wait_for_exit(), 0));
   EXPECT_EQ(dir.read("tiles.sys"), "duration(20)\n");
@@ -334,9 +346,9 @@ TEST(ReadOnlyDirectory, QuitRestoresTheTerminalReportsAndExitsOne) {
   TempDir dir;
   dir.write("tiles.sys", "duration(8)\n");
   ::chmod(dir.path().c_str(), 0555);
-  GameTerminal game({dir.path(), Hangup::default_action, Privileges::dropped});
+  PtyScreen game(game_in(dir, Hangup::default_action, Privileges::dropped));
   ASSERT_TRUE(game.started());
-  ASSERT_TRUE(game.wait_until([&] { return game.menu_shown(); })) << game.screen().all_text();
+  ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); })) << game.screen().all_text();
   game.send("q");
   const auto status = game.wait_for_exit();
   ::chmod(dir.path().c_str(), 0755);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_testing {
+namespace testing_support {
 
 // A fresh directory for one test's files, removed afterwards.
 class TempDir {
@@ -16,7 +16,7 @@ class TempDir {
   TempDir() {
     std::random_device seed;
     path_ = std::filesystem::temp_directory_path() /
-            ("kavrin-app-" + std::to_string(seed()) + std::to_string(seed()));
+            ("kavrin-test-" + std::to_string(seed()) + std::to_string(seed()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -43,4 +43,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace app_testing
+}  // namespace testing_support

@@ -1,0 +1,93 @@
+#pragma once
+
+// A program run on a pseudo-terminal of its own, seen from the terminal's side: what it writes
+// is read from the master, what a user types is written there.
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+using namespace std::chrono_literals;
+
+// Waits in the pty tests are deadlines against a hang, not measurements.
+inline constexpr std::chrono::milliseconds deadline = 10s;
+
+enum class Hangup { default_action, ignored };
+enum class Privileges { as_is, dropped };  // dropped: run as nobody, so modes bind even root
+// Own group: the program runs in a foreground process group under a stand-in shell, so that a
+// stop signal really stops it (a session leader's group is orphaned and is never stopped).
+enum class Group { session_leader, own_group };
+// The colours of cells nothing has painted: the emulator's own, or the PC's grey on black.
+enum class PlainCells { emulator_default, pc_grey_on_black };
+
+struct Launch {
+  std::string program;
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::filesystem::path dir;  // empty: where the tests run
+  int rows = 25;
+  int cols = 80;
+  Hangup hangup = Hangup::default_action;
+  Privileges privileges = Privileges::as_is;
+  Group group = Group::session_leader;
+  PlainCells plain_cells = PlainCells::emulator_default;
+  std::string before;  // what the "shell" had on the screen before the program started
+};
+
+// The modes a shell leaves a terminal in: canonical, echoing, signals on, CR/NL mapped.
+termios shell_modes();
+
+// The exit code of a program that ended by itself; nothing if a signal ended it or none came.
+std::optional<int> exit_code(const std::optional<int>& wait_status);
+// The signal that ended it; 0 if it exited by itself or still runs.
+int end_signal(const std::optional<int>& wait_status);
+
+class PtyProcess {
+ public:
+  // Everything the program writes goes to `output` as it is read.
+  using Sink = std::function<void(std::string_view)>;
+
+  PtyProcess(const Launch& launch, Sink output);
+  ~PtyProcess();
+  PtyProcess(const PtyProcess&) = delete;
+  PtyProcess& operator=(const PtyProcess&) = delete;
+
+  bool started() const { return program_ > 0 && slave_ >= 0; }
+  // The program itself, also when a stand-in shell runs above it.
+  pid_t pid() const { return program_; }
+  void signal(int number) const;
+
+  // Writes every byte (until the deadline), reading the output meanwhile so that neither
+  // side blocks.
+  void write(std::string_view bytes);
+  // Reads what arrives within `wait`; false when nothing did.
+  bool read(std::chrono::milliseconds wait);
+  void resize(int rows, int cols);
+  // Closes the terminal's side, as a terminal window does when it is closed.
+  void hang_up();
+
+  // The wait status once the program has ended; nothing if it still runs.
+  std::optional<int> poll_exit();
+  // Stopped by a signal (state T), as the kernel reports it.
+  bool stopped() const;
+  // The terminal's modes as the program left them (read through our own slave descriptor).
+  termios modes() const;
+
+ private:
+  Sink output_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t child_ = -1;  // what forkpty made: the program, or the stand-in shell above it
+  pid_t program_ = -1;
+  std::optional<int> status_;
+};
+
+}  // namespace testing_support

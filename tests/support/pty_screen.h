@@ -1,0 +1,58 @@
+#pragma once
+
+// A program on a pseudo-terminal whose output goes into a libvterm screen. The terminal's
+// answers to the program's queries go back into the pty, as a real terminal's would.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/pty_process.h"
+#include "support/vterm_screen.h"
+
+namespace testing_support {
+
+class PtyScreen {
+ public:
+  explicit PtyScreen(const Launch& launch);
+
+  bool started() const { return process_.started(); }
+  pid_t pid() const { return process_.pid(); }
+  VtermScreen& screen() { return screen_; }
+  const VtermScreen& screen() const { return screen_; }
+  // Every byte the program wrote, as read so far.
+  const std::string& output() const { return output_; }
+
+  // Bytes as typed or pasted; all of them are written, the screen fed meanwhile.
+  void send(std::string_view bytes) { process_.write(bytes); }
+  // Keys as libvterm itself encodes them.
+  void type_key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
+  void type_char(char32_t c, VTermModifier mod = VTERM_MOD_NONE);
+  void resize(int rows, int cols);
+  void signal(int number) const { process_.signal(number); }
+  void hang_up() { process_.hang_up(); }
+
+  // Reads output until the condition holds or the limit passes.
+  bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = deadline);
+  // Reads output for a while (to see that something does not happen).
+  void settle(std::chrono::milliseconds time);
+  // The wait status once the program has ended, its last output read; nothing if it still
+  // runs at the limit.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit = deadline);
+  bool stopped() const { return process_.stopped(); }
+
+  // The terminal's modes now, and as the shell had them before the program started.
+  termios modes() const { return process_.modes(); }
+  const termios& modes_at_start() const { return modes_at_start_; }
+
+ private:
+  void take(std::string_view bytes);
+
+  VtermScreen screen_;
+  termios modes_at_start_;
+  std::string output_;
+  PtyProcess process_;  // last: it starts the program, whose output needs all of the above
+};
+
+}  // namespace testing_support

@@ -1,0 +1,68 @@
+#pragma once
+
+// libvterm as an oracle: a terminal emulator in memory that the tests feed bytes to and then
+// ask what each cell shows.
+#include <vterm.h>
+
+#include <string>
+#include <string_view>
+
+#include "support/pty_process.h"
+
+namespace testing_support {
+
+struct Rgb {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+class VtermScreen {
+ public:
+  VtermScreen(int rows, int cols, PlainCells plain = PlainCells::emulator_default);
+  ~VtermScreen();
+  VtermScreen(const VtermScreen&) = delete;
+  VtermScreen& operator=(const VtermScreen&) = delete;
+
+  void feed(std::string_view bytes);
+  void resize(int rows, int cols);
+
+  // Rows and columns from 0.
+  VTermScreenCell cell(int row, int col) const;
+  // The cell's character; a blank as a space.
+  char32_t ch(int row, int col) const;
+  Rgb rgb(VTermColor colour) const;
+  Rgb foreground(int row, int col) const { return rgb(cell(row, col).fg); }
+  Rgb background(int row, int col) const { return rgb(cell(row, col).bg); }
+
+  // A row's characters as UTF-8, blanks as spaces.
+  std::string text(int row, int col = 0, int length = -1) const;
+  std::string all_text() const;
+
+  VTermPos cursor() const;
+  bool cursor_visible() const { return cursor_visible_; }
+  bool alternate_screen() const { return alternate_screen_; }
+  int lines_scrolled() const { return lines_scrolled_; }
+
+  // The terminal's answers to queries, and the bytes of keys typed with type_key.
+  std::string take_output();
+  // Keys as libvterm itself encodes them.
+  void type_key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
+  void type_char(char32_t c, VTermModifier mod = VTERM_MOD_NONE);
+
+ private:
+  static int on_termprop(VTermProp prop, VTermValue* value, void* user);
+  static int on_scroll(int cols, const VTermScreenCell* cells, void* user);
+
+  int rows_;
+  int cols_;
+  VTerm* vt_;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  bool cursor_visible_ = true;
+  bool alternate_screen_ = false;
+  int lines_scrolled_ = 0;
+};
+
+}  // namespace testing_support
