@@ -7,11 +7,13 @@
 #include <string>
 
 #include "console/terminal/sgr_colors.h"
-#include "terminal/vterm_screen.h"
+#include "support/vterm_screen.h"
 
 namespace terminal_testing {
 
 using console::ColorMode;
+using testing_support::Rgb;
+using testing_support::VtermScreen;
 
 inline constexpr std::array<Rgb, 16> cga = {{
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},

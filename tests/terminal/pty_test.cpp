@@ -1,21 +1,27 @@
 // The terminal device for real: the echo program runs in a pseudo-terminal, keys are typed
 // into it, and what it draws is read back through libvterm.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/pty_screen.h"
 #include "terminal/cell_checks.h"
-#include "terminal/pty_session.h"
 
 namespace {
 
-using terminal_testing::Launch;
-using terminal_testing::PtySession;
 using terminal_testing::ColorMode;
 using terminal_testing::colour_error;
-using terminal_testing::VtermScreen;
+using testing_support::Hangup;
+using testing_support::Launch;
+using testing_support::PtyScreen;
+using testing_support::VtermScreen;
 
 VTermKey function_key(int n) { return static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)); }
 
@@ -44,8 +50,8 @@ std::string echo_line(const VtermScreen& vt, int origin_row = 0, int origin_col 
   return trimmed(vt.text(origin_row + 12, origin_col + 1, 78));
 }
 
-void expect_restored(PtySession& session, const char* how) {
-  const termios now = session.slave_modes();
+void expect_restored(PtyScreen& session, const char* how) {
+  const termios now = session.modes();
   const termios& before = session.modes_at_start();
   EXPECT_EQ(now.c_iflag, before.c_iflag) << how;
   EXPECT_EQ(now.c_oflag, before.c_oflag) << how;
@@ -64,7 +70,7 @@ void expect_restored(PtySession& session, const char* how) {
 }
 
 TEST(TerminalDevice, DrawsTheScreenInTheExactColours) {
-  PtySession session(echo_program());
+  PtyScreen session(echo_program());
   ASSERT_TRUE(session.started());
   VtermScreen& vt = session.screen();
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << vt.all_text();
@@ -91,7 +97,7 @@ struct TypedKey {
 };
 
 TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
-  PtySession session(echo_program());
+  PtyScreen session(echo_program());
   ASSERT_TRUE(session.started());
   VtermScreen& vt = session.screen();
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << vt.all_text();
@@ -106,7 +112,7 @@ TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
   };
   int count = 0;
   for (const TypedKey& key : literal_keys) {
-    session.type(key.bytes);
+    session.send(key.bytes);
     const std::string want = std::to_string(++count) + ": " + key.echoed;
     EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == want; }))
         << "typed " << key.bytes.size() << " bytes, want " << want << ", see " << echo_line(vt);
@@ -139,7 +145,7 @@ TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
   const std::string want = std::to_string(++count) + ": 0:16";
   EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == want; })) << echo_line(vt);
 
-  session.type("\x11");
+  session.send("\x11");
   const auto status = session.wait_for_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
@@ -151,10 +157,10 @@ TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
 
 TEST(TerminalDevice, FatalSignalsRestoreTheTerminalAndEndTheProgram) {
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT}) {
-    PtySession session(echo_program());
+    PtyScreen session(echo_program());
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.wait_until([&] { return drawn_at(session.screen(), 0, 0); }));
-    ::kill(session.pid(), signal_number);
+    session.signal(signal_number);
     const auto status = session.wait_for_exit();
     ASSERT_TRUE(status.has_value()) << strsignal(signal_number);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number)
@@ -165,10 +171,10 @@ TEST(TerminalDevice, FatalSignalsRestoreTheTerminalAndEndTheProgram) {
 
 // A fatal error that calls exit() with the device still open.
 TEST(TerminalDevice, ExitWithTheDeviceOpenRestoresTheTerminal) {
-  PtySession session(echo_program());
+  PtyScreen session(echo_program());
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(session.screen(), 0, 0); }));
-  session.type("\x18");
+  session.send("\x18");
   const auto status = session.wait_for_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 4) << *status;
@@ -176,7 +182,7 @@ TEST(TerminalDevice, ExitWithTheDeviceOpenRestoresTheTerminal) {
 }
 
 TEST(TerminalDevice, TooSmallTerminalShowsNoticeAndKeysWaitUntilItFits) {
-  PtySession session(echo_program());
+  PtyScreen session(echo_program());
   ASSERT_TRUE(session.started());
   VtermScreen& vt = session.screen();
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); }));
@@ -185,7 +191,7 @@ TEST(TerminalDevice, TooSmallTerminalShowsNoticeAndKeysWaitUntilItFits) {
   const std::string notice = "enlarge the terminal to at least 80 \u00d7 25";
   ASSERT_TRUE(session.wait_until([&] { return vt.all_text().find(notice) != std::string::npos; }))
       << vt.all_text();
-  session.type("a");
+  session.send("a");
   session.settle(std::chrono::milliseconds(200));
   EXPECT_NE(vt.all_text().find(notice), std::string::npos) << "a key redrew the small screen";
 
@@ -199,40 +205,40 @@ TEST(TerminalDevice, TooSmallTerminalShowsNoticeAndKeysWaitUntilItFits) {
 }
 
 TEST(TerminalDevice, RedrawsInFullWhenContinued) {
-  PtySession session(echo_program());
+  PtyScreen session(echo_program());
   ASSERT_TRUE(session.started());
   VtermScreen& vt = session.screen();
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); }));
   vt.feed("\x1b[2J");  // as if another program had drawn over the screen meanwhile
-  ::kill(session.pid(), SIGCONT);
+  session.signal(SIGCONT);
   EXPECT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << vt.all_text();
-  session.type("b");
+  session.send("b");
   EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == "1: 98"; })) << echo_line(vt);
 }
 
 // forkpty puts the program in its own session, an orphaned process group that the kernel
 // does not stop: what shows is the terminal put back and then taken again.
 TEST(TerminalDevice, StopSignalPutsTheTerminalBackAndResumes) {
-  PtySession session(echo_program());
+  PtyScreen session(echo_program());
   ASSERT_TRUE(session.started());
   VtermScreen& vt = session.screen();
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); }));
   const std::size_t before = session.output().size();
-  ::kill(session.pid(), SIGTSTP);
+  session.signal(SIGTSTP);
   ASSERT_TRUE(session.wait_until([&] {
     return session.output().find("\x1b[?1049l", before) != std::string::npos && drawn_at(vt, 0, 0) &&
            vt.alternate_screen();
   })) << vt.all_text();
-  const termios modes = session.slave_modes();
+  const termios modes = session.modes();
   EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode again";
-  session.type("c");
+  session.send("c");
   EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == "1: 99"; })) << echo_line(vt);
 }
 
 TEST(TerminalDevice, HangUpEndsTheProgramAsClosedInput) {
   Launch launch = echo_program();
-  launch.ignore_hangup = true;  // as under nohup: the read error must end it
-  PtySession session(launch);
+  launch.hangup = Hangup::ignored;  // as under nohup: the read error must end it
+  PtyScreen session(launch);
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(session.screen(), 0, 0); }));
   session.hang_up();
@@ -254,7 +260,7 @@ TEST(TerminalDevice, ColourDepthAndScreenFollowTheTerminalType) {
       {"linux", "truecolor", false, 4, true},  // the Linux console: blue in bold
   };
   for (const ModeCase& c : cases) {
-    PtySession session(echo_program(c.term, c.colorterm));
+    PtyScreen session(echo_program(c.term, c.colorterm));
     ASSERT_TRUE(session.started());
     VtermScreen& vt = session.screen();
     ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << c.term;
@@ -264,7 +270,7 @@ TEST(TerminalDevice, ColourDepthAndScreenFollowTheTerminalType) {
     EXPECT_TRUE(VTERM_COLOR_IS_INDEXED(&fg)) << c.term;
     EXPECT_EQ(fg.indexed.idx, c.light_blue_index) << c.term;
     EXPECT_EQ(bool(light_blue.attrs.bold), c.light_blue_bold) << c.term;
-    session.type("\x11");
+    session.send("\x11");
     const auto status = session.wait_for_exit();
     ASSERT_TRUE(status.has_value()) << c.term;
     EXPECT_TRUE(vt.cursor_visible()) << c.term;

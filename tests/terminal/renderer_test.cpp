@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/terminal/cp437.h"
+#include "support/vterm_screen.h"
 #include "terminal/cell_checks.h"
-#include "terminal/vterm_screen.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using console::Frame;
 using console::RenderTarget;
 using terminal_testing::colour_error;
 using terminal_testing::Seen;
-using terminal_testing::VtermScreen;
+using testing_support::VtermScreen;
 
 struct Mode {
   ColorMode mode;
