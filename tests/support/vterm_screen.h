@@ -12,9 +12,7 @@
 namespace testing_support {
 
 struct Rgb {
-  int r = 0;
-  int g = 0;
-  int b = 0;
+  int r = 0, g = 0, b = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
