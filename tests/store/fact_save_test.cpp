@@ -10,6 +10,7 @@
 #include <string>
 
 #include "store/fact_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -18,27 +19,7 @@ using namespace store;
 
 constexpr const char* old_content = "colors(bkgrd,30)\nduration(12)\n";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kavrin-store-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  std::set<std::string> names() const {
-    std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(path_)) found.insert(entry.path().filename());
-    return found;
-  }
-
- private:
-  fs::path path_;
-};
+using testing_support::TempDir;
 
 std::string read(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
