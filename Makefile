@@ -18,7 +18,8 @@ build: configure
 
 play:
 	@scripts/ensure-deps.sh play
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kavrin
 	@mkdir -p play
 	@[ -f play/tiletune.dmz ] || [ ! -f data/tiletune.dmz ] || cp data/tiletune.dmz play/
 	@cd play && ../$(BUILD)/kavrin
