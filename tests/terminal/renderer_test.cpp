@@ -163,35 +163,48 @@ struct Placement {
 // Centred, and filling the terminal, where CR moves and the bottom row is the terminal's last.
 constexpr std::array<Placement, 2> placements = {{{29, 90, 2, 5}, {25, 80, 0, 0}}};
 
+// Every colour mode in every placement, named for the failure messages.
+struct Setting {
+  Placement place;
+  RenderTarget target;
+  std::string where;
+};
+std::vector<Setting> every_setting() {
+  std::vector<Setting> settings;
+  for (const Mode& mode : all_modes) {
+    for (const Placement& place : placements) {
+      settings.push_back({place, RenderTarget{mode.mode, place.origin_row, place.origin_col},
+                          std::string(mode.name) + " at " + std::to_string(place.origin_row) + "," +
+                              std::to_string(place.origin_col)});
+    }
+  }
+  return settings;
+}
+
 // The renderer tracks the terminal's cursor and pen from frame to frame and moves relatively
 // from where the last frame left the cursor; any slip shows up as a wrong cell somewhere in a
 // long run of small changes, or as a scrolled screen.
 TEST(Renderer, LongRunOfChangesKeepsTheTerminalEqualToTheFrame) {
-  for (const Mode& mode : all_modes) {
-    for (const Placement& place : placements) {
-      const RenderTarget target{mode.mode, place.origin_row, place.origin_col};
-      const std::string where = std::string(mode.name) + " at " + std::to_string(place.origin_row) +
-                                "," + std::to_string(place.origin_col);
-      VtermScreen vt(place.rows, place.cols);
-      vt.feed("\x1b[?7l");
-      std::mt19937 random(2024);
-      Frame shown;
-      console::RenderState state;
-      vt.feed(console::render_frame(nullptr, shown, target, state));
-      for (int step = 0; step < 300; ++step) {
-        const Frame next = random_change(shown, random);
-        vt.feed(console::render_frame(&shown, next, target, state));
-        shown = next;
-        const auto wrong = differences(vt, shown, target);
-        ASSERT_TRUE(wrong.empty()) << where << " step " << step << ": " << wrong.front();
-        ASSERT_EQ(vt.lines_scrolled(), 0) << where << " step " << step;
-        ASSERT_EQ(vt.cursor_visible(), shown.cursor_visible) << where << " step " << step;
-        if (shown.cursor_visible) {
-          ASSERT_EQ(vt.cursor().row, shown.cursor_row + place.origin_row)
-              << where << " step " << step;
-          ASSERT_EQ(vt.cursor().col, shown.cursor_col + place.origin_col)
-              << where << " step " << step;
-        }
+  for (const auto& [place, target, where] : every_setting()) {
+    VtermScreen vt(place.rows, place.cols);
+    vt.feed("\x1b[?7l");
+    std::mt19937 random(2024);
+    Frame shown;
+    console::RenderState state;
+    vt.feed(console::render_frame(nullptr, shown, target, state));
+    for (int step = 0; step < 300; ++step) {
+      const Frame next = random_change(shown, random);
+      vt.feed(console::render_frame(&shown, next, target, state));
+      shown = next;
+      const auto wrong = differences(vt, shown, target);
+      ASSERT_TRUE(wrong.empty()) << where << " step " << step << ": " << wrong.front();
+      ASSERT_EQ(vt.lines_scrolled(), 0) << where << " step " << step;
+      ASSERT_EQ(vt.cursor_visible(), shown.cursor_visible) << where << " step " << step;
+      if (shown.cursor_visible) {
+        ASSERT_EQ(vt.cursor().row, shown.cursor_row + place.origin_row)
+            << where << " step " << step;
+        ASSERT_EQ(vt.cursor().col, shown.cursor_col + place.origin_col)
+            << where << " step " << step;
       }
     }
   }
@@ -346,33 +359,28 @@ TEST(Renderer, LaterFramesCostOnlyTheirChangedCells) {
 // cell from where the whole frame starts; the cells changed down rows 18-20 send LF on the
 // bottom row of the stale scrolling region.
 TEST(Renderer, WholeFrameStartsAfreshWhateverTheTerminalWasLeftWith) {
-  for (const Mode& mode : all_modes) {
-    for (const Placement& place : placements) {
-      const RenderTarget target{mode.mode, place.origin_row, place.origin_col};
-      const std::string where = std::string(mode.name) + " at " + std::to_string(place.origin_row) +
-                                "," + std::to_string(place.origin_col);
-      VtermScreen vt(place.rows, place.cols);
-      console::RenderState state;
-      Frame first = puzzle_screen();
-      first.cursor_visible = true;
-      first.cursor_row = 0;
-      first.cursor_col = 1;
-      vt.feed(console::render_frame(nullptr, first, target, state));
-      // What may reach the terminal meanwhile: a shell, its colours, a scrolling region.
-      vt.feed("\x1b[?25h\x1b[1;31;44;5m\x1b[3;20r\x1b[20;70Hprompt$ ");
-      Frame second = first;
-      second.cursor_visible = false;
-      draw_tile(second, 16, 46, "12");
-      vt.feed(console::render_frame(nullptr, second, target, state));
-      Frame third = second;
-      for (int row = 18; row <= 20; ++row) third.at(row, 40) = {'#', 0x1E};
-      third.at(2, 0) = {'>', 0x4F};
-      vt.feed(console::render_frame(&second, third, target, state));
-      const auto wrong = differences(vt, third, target);
-      EXPECT_TRUE(wrong.empty()) << where << ": " << (wrong.empty() ? "" : wrong.front());
-      EXPECT_EQ(vt.lines_scrolled(), 0) << where;
-      EXPECT_FALSE(vt.cursor_visible()) << where;
-    }
+  for (const auto& [place, target, where] : every_setting()) {
+    VtermScreen vt(place.rows, place.cols);
+    console::RenderState state;
+    Frame first = puzzle_screen();
+    first.cursor_visible = true;
+    first.cursor_row = 0;
+    first.cursor_col = 1;
+    vt.feed(console::render_frame(nullptr, first, target, state));
+    // What may reach the terminal meanwhile: a shell, its colours, a scrolling region.
+    vt.feed("\x1b[?25h\x1b[1;31;44;5m\x1b[3;20r\x1b[20;70Hprompt$ ");
+    Frame second = first;
+    second.cursor_visible = false;
+    draw_tile(second, 16, 46, "12");
+    vt.feed(console::render_frame(nullptr, second, target, state));
+    Frame third = second;
+    for (int row = 18; row <= 20; ++row) third.at(row, 40) = {'#', 0x1E};
+    third.at(2, 0) = {'>', 0x4F};
+    vt.feed(console::render_frame(&second, third, target, state));
+    const auto wrong = differences(vt, third, target);
+    EXPECT_TRUE(wrong.empty()) << where << ": " << (wrong.empty() ? "" : wrong.front());
+    EXPECT_EQ(vt.lines_scrolled(), 0) << where;
+    EXPECT_FALSE(vt.cursor_visible()) << where;
   }
 }
 
