@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/key.h"
 #include "common/random.h"
 #include "console/console.h"
 #include "console/device.h"
+#include "keys/key.h"
 #include "puzzle/board.h"
 #include "puzzle/play_loop.h"
 #include "puzzle/puzzle_screen.h"
@@ -33,7 +33,7 @@ double nanoseconds_since(Clock::time_point start) {
 
 // Up and down in turn from the start board: every key moves tile 12 or back.
 double arrow_key_ns(common::Context& ctx, int keys) {
-  const app::Key arrows[] = {app::Key{app::KeyKind::down}, app::Key{app::KeyKind::up}};
+  const keys::Key arrows[] = {keys::Key{keys::KeyKind::down}, keys::Key{keys::KeyKind::up}};
   const auto start = Clock::now();
   for (int i = 0; i < keys; ++i) {
     puzzle::handle_key(ctx, arrows[i % 2], *puzzle::blank_cell(ctx.facts));
@@ -44,7 +44,7 @@ double arrow_key_ns(common::Context& ctx, int keys) {
 double reentry_ns(common::Context& ctx, int entries) {
   const auto start = Clock::now();
   for (int i = 0; i < entries; ++i) {
-    puzzle::handle_key(ctx, app::Key{app::KeyKind::char_, 0, 'M'}, 0);
+    puzzle::handle_key(ctx, keys::Key{keys::KeyKind::char_, 0, 'M'}, 0);
     puzzle::draw_puzzle_screen(ctx);
     puzzle::show_board(ctx);
   }

@@ -1,11 +1,15 @@
 #include "app/popup_menu.h"
 
-#include "app/key.h"
 #include "app/menu_helpers.h"
 #include "console/frame.h"
+#include "keys/key.h"
 
 namespace app {
 namespace {
+
+using keys::Key;
+using keys::KeyKind;
+using keys::read_key;
 
 enum class MenuStatus { cont, selection, stop, esc };
 

@@ -7,8 +7,8 @@
 #include "console/console.h"
 #include "info/info_pages.h"
 #include "puzzle/play_loop.h"
+#include "scheme/color_scheme.h"
 #include "setup/color_setup.h"
-#include "setup/colour_scheme.h"
 #include "setup/sound_setup.h"
 #include "store/fact_store.h"
 
@@ -31,12 +31,12 @@ constexpr std::array<FactKind, 5> run_only_kinds = {FactKind::db, FactKind::blan
                                                     FactKind::factor, FactKind::octave};
 
 int window_attr_of(const store::FactStore& facts, int n, ColorItem item, int fallback) {
-  const auto colors = setup::item_colors(facts, n, item);
+  const auto colors = scheme::item_colors(facts, n, item);
   return colors ? colors->window_attr : fallback;
 }
 
 int frame_attr_of(const store::FactStore& facts, int n, ColorItem item, int fallback) {
-  const auto colors = setup::item_colors(facts, n, item);
+  const auto colors = scheme::item_colors(facts, n, item);
   return colors ? colors->frame_attr : fallback;
 }
 

@@ -33,19 +33,19 @@ bool in_right_column(int cell) { return (cell - first_cell) % 4 == 3; }
 
 }  // namespace
 
-std::optional<int> target_cell(const app::Key& key, int blank) {
+std::optional<int> target_cell(const keys::Key& key, int blank) {
   if (!cell_position(blank)) return std::nullopt;
   switch (key.kind) {
-    case app::KeyKind::down:
+    case keys::KeyKind::down:
       if (!in_top_row(blank)) return blank - 4;
       break;
-    case app::KeyKind::up:
+    case keys::KeyKind::up:
       if (!in_bottom_row(blank)) return blank + 4;
       break;
-    case app::KeyKind::right:
+    case keys::KeyKind::right:
       if (!in_left_column(blank)) return blank - 1;
       break;
-    case app::KeyKind::left:
+    case keys::KeyKind::left:
       if (!in_right_column(blank)) return blank + 1;
       break;
     default:

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/key.h"
 #include "common/context.h"
+#include "keys/key.h"
 #include "store/fact_store.h"
 
 // The board: which of the 15 tiles lies in which of the 16 cells. It lives in the fact store
@@ -66,7 +66,7 @@ std::optional<TilePlace> cell_of_label(const store::FactStore& facts, std::strin
 
 // The cell whose tile an arrow key slides into the empty cell `blank`: the tile moves the way
 // the arrow points. Nothing at the edge of the frame and for any key but the four arrows.
-std::optional<int> target_cell(const app::Key& key, int blank);
+std::optional<int> target_cell(const keys::Key& key, int blank);
 
 // Moves the tile in cell `from` into the empty cell `blank`, redrawing only that tile, with a
 // click. `from` = 0 is no move and succeeds; a cell without a tile fails and changes nothing.

@@ -24,13 +24,13 @@ class HiddenCursor {
   console::Console& console_;
 };
 
-bool is_char(const app::Key& key, char lower) {
-  return key.kind == app::KeyKind::char_ && (key.ch == lower || key.ch == lower - 'a' + 'A');
+bool is_char(const keys::Key& key, char lower) {
+  return key.kind == keys::KeyKind::char_ && (key.ch == lower || key.ch == lower - 'a' + 'A');
 }
 
-bool is_arrow(const app::Key& key) {
-  return key.kind == app::KeyKind::up || key.kind == app::KeyKind::down ||
-         key.kind == app::KeyKind::left || key.kind == app::KeyKind::right;
+bool is_arrow(const keys::Key& key) {
+  return key.kind == keys::KeyKind::up || key.kind == keys::KeyKind::down ||
+         key.kind == keys::KeyKind::left || key.kind == keys::KeyKind::right;
 }
 
 void greet_if_solved(common::Context& ctx) {
@@ -51,12 +51,12 @@ void play_puzzle(common::Context& ctx) {
 void play_loop(common::Context& ctx) {
   for (;;) {
     const int blank = blank_cell(ctx.facts).value_or(0);
-    const app::Key key = app::read_key(ctx.console);
+    const keys::Key key = keys::read_key(ctx.console);
     if (handle_key(ctx, key, blank)) return;
   }
 }
 
-bool handle_key(common::Context& ctx, const app::Key& key, int blank) {
+bool handle_key(common::Context& ctx, const keys::Key& key, int blank) {
   // A random move that happens to solve the board is not greeted: only the player's are.
   if (is_char(key, 's')) {
     scramble(ctx, ScrambleMode::constrained);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/key.h"
 #include "common/context.h"
+#include "keys/key.h"
 
 namespace puzzle {
 
@@ -13,6 +13,6 @@ void play_puzzle(common::Context& ctx);
 void play_loop(common::Context& ctx);
 
 // Acts on one key; `blank` is the empty cell when the key was read. True only for M and m.
-bool handle_key(common::Context& ctx, const app::Key& key, int blank);
+bool handle_key(common::Context& ctx, const keys::Key& key, int blank);
 
 }  // namespace puzzle

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "puzzle/board.h"
-#include "setup/colour_scheme.h"
+#include "scheme/color_scheme.h"
 
 namespace puzzle {
 
@@ -20,8 +20,8 @@ constexpr std::string_view top_legend =
 constexpr std::string_view bottom_legend =
     "S = scramble                                                X = expert scramble";
 
-setup::WindowColors colors_of(const store::FactStore& facts, int n, ColorItem item) {
-  return setup::item_colors(facts, n, item).value_or(setup::WindowColors{});
+scheme::WindowColors colors_of(const store::FactStore& facts, int n, ColorItem item) {
+  return scheme::item_colors(facts, n, item).value_or(scheme::WindowColors{});
 }
 
 bool is_open(const console::Console& console, int number) {

@@ -42,11 +42,11 @@ int random_cell(common::Random& random) {
   return first_cell + v % 15;
 }
 
-app::Key random_direction(common::Random& random) {
-  static constexpr std::array<app::KeyKind, 4> directions{
-      app::KeyKind::up, app::KeyKind::left, app::KeyKind::down, app::KeyKind::right};
+keys::Key random_direction(common::Random& random) {
+  static constexpr std::array<keys::KeyKind, 4> directions{
+      keys::KeyKind::up, keys::KeyKind::left, keys::KeyKind::down, keys::KeyKind::right};
   const int v = common::round_to_int(random.random_real() * 10);
-  return app::Key{directions[static_cast<std::size_t>(v % 4)]};
+  return keys::Key{directions[static_cast<std::size_t>(v % 4)]};
 }
 
 void double_jump(common::Context& ctx, int x, int y) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/key.h"
 #include "common/context.h"
 #include "common/random.h"
+#include "keys/key.h"
 
 // The two scrambles of the S and X keys; each press is one step.
 namespace puzzle {
@@ -16,7 +16,7 @@ void scramble(common::Context& ctx, ScrambleMode mode);
 // 101..115, from round_to_int(r × 100) mod 15, so the cells are not drawn uniformly.
 int random_cell(common::Random& random);
 // up, left, down or right for (round_to_int(r × 10) mod 4) + 1 = 1..4.
-app::Key random_direction(common::Random& random);
+keys::Key random_direction(common::Random& random);
 
 // The tile of x jumps into the empty cell, a chirp, then the tile of y jumps into x. Nothing at
 // all when x is the empty cell.

@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "puzzle/board.h"
-#include "setup/colour_scheme.h"
+#include "scheme/color_scheme.h"
 #include "sound/sound.h"
 
 namespace puzzle {
@@ -14,8 +14,8 @@ constexpr int click = 1;
 
 // Opens the tile window at the cell, in the tile colours of its parity, and writes the label.
 void draw_tile(common::Context& ctx, int window, const std::string& label, const CellPosition& at) {
-  const auto colors = setup::item_colors(ctx.facts, window, store::ColorItem::tile)
-                          .value_or(setup::WindowColors{0x70, 0x07});
+  const auto colors = scheme::item_colors(ctx.facts, window, store::ColorItem::tile)
+                          .value_or(scheme::WindowColors{0x70, 0x07});
   ctx.console.open_window(window, colors.window_attr, colors.frame_attr, "", at.row, at.col,
                           tile_height, tile_width);
   ctx.console.put_text(label);

@@ -2,12 +2,12 @@
 
 #include <ostream>
 
-#include "app/key.h"
+#include "keys/key.h"
 
 namespace {
 
-using app::Key;
-using app::KeyKind;
+using keys::Key;
+using keys::KeyKind;
 
 Key named(KeyKind kind) { return Key{kind, 0, 0}; }
 Key fkey(int number) { return Key{KeyKind::fkey, number, 0}; }
@@ -27,7 +27,7 @@ class ClassifyKey : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ClassifyKey, NamesThePress) {
   const KeyCase& c = GetParam();
-  const Key got = app::classify_key(c.k, c.scan);
+  const Key got = keys::classify_key(c.k, c.scan);
   EXPECT_EQ(static_cast<int>(got.kind), static_cast<int>(c.expected.kind));
   EXPECT_EQ(got.fkey, c.expected.fkey);
   EXPECT_EQ(got.ch, c.expected.ch);

@@ -2,30 +2,30 @@
 
 #include <string>
 
-#include "app/key.h"
 #include "console/console.h"
 #include "console/headless_device.h"
 #include "console/pc_keys.h"
+#include "keys/key.h"
 
 namespace {
 
-using app::KeyKind;
-namespace keys = console::pc_keys;
+using keys::KeyKind;
+namespace pc = console::pc_keys;
 
 // read_key must take a whole extended press, so the key after it is read as its own press.
 TEST(ReadKey, TakesBothCharactersOfAnExtendedKey) {
-  const std::string script = std::string(keys::up) + "x" + std::string(keys::f10) + "\r";
+  const std::string script = std::string(pc::up) + "x" + std::string(pc::f10) + "\r";
   console::HeadlessDevice device(script);
   console::Console console(device);
 
-  EXPECT_EQ(app::read_key(console).kind, KeyKind::up);
-  const app::Key x = app::read_key(console);
+  EXPECT_EQ(keys::read_key(console).kind, KeyKind::up);
+  const keys::Key x = keys::read_key(console);
   EXPECT_EQ(x.kind, KeyKind::char_);
   EXPECT_EQ(x.ch, 'x');
-  const app::Key f10 = app::read_key(console);
+  const keys::Key f10 = keys::read_key(console);
   EXPECT_EQ(f10.kind, KeyKind::fkey);
   EXPECT_EQ(f10.fkey, 10);
-  EXPECT_EQ(app::read_key(console).kind, KeyKind::cr);
+  EXPECT_EQ(keys::read_key(console).kind, KeyKind::cr);
   EXPECT_EQ(device.keys_left(), 0u);
 }
 
@@ -34,8 +34,8 @@ TEST(ReadKey, ZeroScanCodeIsOnePress) {
   console::HeadlessDevice device(std::string("\0\0q", 3));
   console::Console console(device);
 
-  EXPECT_EQ(app::read_key(console).kind, KeyKind::otherspec);
-  EXPECT_EQ(app::read_key(console).ch, 'q');
+  EXPECT_EQ(keys::read_key(console).kind, KeyKind::otherspec);
+  EXPECT_EQ(keys::read_key(console).ch, 'q');
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 
 namespace {
 
-using app::Key;
-using app::KeyKind;
+using keys::Key;
+using keys::KeyKind;
 using puzzle_testing::Layout;
 
 TEST(CellTable, ListsTheCellsColumnByColumnOnATightGrid) {

@@ -14,8 +14,8 @@
 
 namespace {
 
-using app::Key;
-using app::KeyKind;
+using keys::Key;
+using keys::KeyKind;
 using console::Tone;
 using puzzle_testing::Layout;
 

@@ -26,9 +26,9 @@ class PuzzleScreen : public testing::Test {
     h.console.select_window(puzzle::background_window);
     h.console.clear_window();
   }
-  void arrow(app::KeyKind kind) {
+  void arrow(keys::KeyKind kind) {
     const int blank = *puzzle::blank_cell(h.facts);
-    const auto target = puzzle::target_cell(app::Key{kind}, blank);
+    const auto target = puzzle::target_cell(keys::Key{kind}, blank);
     ASSERT_TRUE(target);
     ASSERT_TRUE(puzzle::move_tile(h.ctx, blank, *target));
   }
@@ -83,8 +83,8 @@ TEST_F(PuzzleScreen, FirstEntryInDefaultColours) {
 
 TEST_F(PuzzleScreen, LaterEntriesShowTheBoardAsLeftSilentlyInTheNewColours) {
   enter();
-  arrow(app::KeyKind::down);
-  arrow(app::KeyKind::right);
+  arrow(keys::KeyKind::down);
+  arrow(keys::KeyKind::right);
   const Layout left_as = puzzle_testing::layout_of(h.facts);
   leave();
   store_colours(0x17, 0x20, 0x4E, 0x5F, 0x6A, 0x3B, 0x1C);
@@ -137,9 +137,9 @@ TEST_F(PuzzleScreen, ManyEntriesKeepTheBoardAndTheWindowCountBounded) {
     ASSERT_EQ(h.console.window_count(), static_cast<int>(first_stack.size())) << "entry " << entry;
   }
   // Every tile still moves cleanly, the first one dealt included (tile 2, last moved here).
-  const app::KeyKind path[] = {app::KeyKind::down, app::KeyKind::down, app::KeyKind::down,
-                               app::KeyKind::right, app::KeyKind::right, app::KeyKind::right};
-  for (const app::KeyKind step : path) {
+  const keys::KeyKind path[] = {keys::KeyKind::down, keys::KeyKind::down, keys::KeyKind::down,
+                               keys::KeyKind::right, keys::KeyKind::right, keys::KeyKind::right};
+  for (const keys::KeyKind step : path) {
     arrow(step);
     puzzle_testing::expect_layout_on_screen(screen(), puzzle_testing::layout_of(h.facts));
     EXPECT_EQ(screen().at(4, 28), (Cell{0xDA, 0x70}));

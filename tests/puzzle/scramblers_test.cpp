@@ -11,7 +11,7 @@
 
 namespace {
 
-using app::KeyKind;
+using keys::KeyKind;
 using console::Tone;
 using puzzle_testing::Layout;
 

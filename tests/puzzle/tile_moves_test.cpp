@@ -193,15 +193,15 @@ TEST_F(Moves, ATileFarAwayJumpsStraightIntoTheEmptyCell) {
 
 TEST_F(Moves, LongRandomSequencesKeepTheBoardWholeOnScreenAndInTheFacts) {
   std::mt19937 source{2024};
-  const app::KeyKind arrows[] = {app::KeyKind::up, app::KeyKind::down, app::KeyKind::left,
-                                 app::KeyKind::right};
+  const keys::KeyKind arrows[] = {keys::KeyKind::up, keys::KeyKind::down, keys::KeyKind::left,
+                                 keys::KeyKind::right};
   for (int step = 1; step <= 3000; ++step) {
     const int blank = *puzzle::blank_cell(h.facts);
     if (step % 7 == 0) {
       // Now and then a jump from anywhere, as the expert scramble makes them.
       const int from = puzzle_testing::cell_at(static_cast<int>(source() % 16));
       EXPECT_EQ(puzzle::move_tile(h.ctx, blank, from), from != blank);
-    } else if (const auto target = puzzle::target_cell(app::Key{arrows[source() % 4]}, blank)) {
+    } else if (const auto target = puzzle::target_cell(keys::Key{arrows[source() % 4]}, blank)) {
       ASSERT_TRUE(puzzle::move_tile(h.ctx, blank, *target));
     }
     ASSERT_NO_FATAL_FAILURE(puzzle_testing::expect_board_invariants(h.facts)) << "step " << step;

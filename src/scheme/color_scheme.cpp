@@ -1,6 +1,6 @@
-#include "setup/colour_scheme.h"
+#include "scheme/color_scheme.h"
 
-namespace setup {
+namespace scheme {
 namespace {
 
 using store::ColorItem;
@@ -49,4 +49,4 @@ std::optional<WindowColors> item_colors(const store::FactStore& facts, int n, Co
   return std::nullopt;
 }
 
-}  // namespace setup
+}  // namespace scheme

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "setup/colour_scheme.h"
+#include "scheme/color_scheme.h"
 
 namespace {
 
-using setup::WindowColors;
+using scheme::WindowColors;
 using store::ColorItem;
 using store::Colors;
 
@@ -69,7 +69,7 @@ TEST_P(ItemColors, Lookup) {
   const Case& c = GetParam();
   store::FactStore facts;
   for (const Colors& colors : c.stored) facts.add_fact(colors);
-  auto got = setup::item_colors(facts, c.n, c.item);
+  auto got = scheme::item_colors(facts, c.n, c.item);
   ASSERT_EQ(got.has_value(), c.expected.has_value());
   if (got) {
     EXPECT_EQ(got->window_attr, c.expected->window_attr);

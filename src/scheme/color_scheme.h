@@ -5,7 +5,7 @@
 #include "store/fact.h"
 #include "store/fact_store.h"
 
-namespace setup {
+namespace scheme {
 
 // The two attributes a window needs.
 struct WindowColors {
@@ -19,4 +19,4 @@ struct WindowColors {
 // `tile` its parity picks the odd or even tile colours.
 std::optional<WindowColors> item_colors(const store::FactStore& facts, int n, store::ColorItem item);
 
-}  // namespace setup
+}  // namespace scheme

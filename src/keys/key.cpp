@@ -1,6 +1,6 @@
-#include "app/key.h"
+#include "keys/key.h"
 
-namespace app {
+namespace keys {
 namespace {
 
 Key named(KeyKind kind) { return Key{kind, 0, 0}; }
@@ -59,4 +59,4 @@ Key read_key(console::Console& console) {
   return classify_key(k, scan);
 }
 
-}  // namespace app
+}  // namespace keys

@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 
-namespace app {
+namespace keys {
 
 // The named key values that read_key returns, in their fixed order. `break_` and `char_` are
 // the keys break and char, renamed around the C++ keywords.
@@ -48,4 +48,4 @@ Key classify_key(int k, int scan);
 // Waits for one whole key press and names it.
 Key read_key(console::Console& console);
 
-}  // namespace app
+}  // namespace keys
