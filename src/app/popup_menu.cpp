@@ -1,6 +1,7 @@
 #include "app/popup_menu.h"
 
 #include "app/menu_helpers.h"
+#include "common/window_numbers.h"
 #include "console/frame.h"
 #include "keys/key.h"
 
@@ -100,7 +101,7 @@ std::optional<int> popup_menu(console::Console& console, int row, int col, int a
   const std::optional<MenuGeometry> g = menu_geometry(row, col, frame_attr, items, title);
   if (!g) return std::nullopt;
   // A window the console refuses must not leave the keys to act on, and close, the caller's.
-  if (!console.open_window(menu_window, attr, frame_attr, title, g->row, g->col, g->height, g->width)) {
+  if (!console.open_window(common::menu_window, attr, frame_attr, title, g->row, g->col, g->height, g->width)) {
     return std::nullopt;
   }
   write_items(console, items, g->interior_width);

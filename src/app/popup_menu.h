@@ -8,8 +8,6 @@
 
 namespace app {
 
-inline constexpr int menu_window = 81;
-
 // Where a menu of these items goes and how big it is; nothing for an empty list.
 struct MenuGeometry {
   int interior_width = 0;  // W: every item line is padded to it
@@ -33,7 +31,7 @@ std::optional<unsigned char> selection_letter(std::string_view item);
 // case typed, then by an exact first character in lower case.
 std::optional<int> match_letter(std::span<const std::string_view> items, unsigned char typed);
 
-// Shows the items in window 81 with a highlight bar and returns the chosen item's number
+// Shows the items in the menu window with a highlight bar and returns the chosen item's number
 // from 1, or 0 for Esc. The window is gone and the screen under it back when it returns.
 // Fails, drawing nothing, for an empty list or a window that cannot be opened.
 std::optional<int> popup_menu(console::Console& console, int row, int col, int attr, int frame_attr,

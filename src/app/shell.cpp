@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/popup_menu.h"
+#include "common/window_numbers.h"
 #include "console/console.h"
 #include "info/info_pages.h"
 #include "puzzle/play_loop.h"
@@ -47,8 +48,8 @@ Shell::Shell(common::Context& ctx, std::filesystem::path settings_file)
 
 void Shell::show_title_screen() {
   const int background = window_attr_of(ctx_.facts, 0, ColorItem::bkgrd, 0x07);
-  ctx_.console.open_window(background_window, background, 0, "", 0, 0, console::screen_rows,
-                           console::screen_cols);
+  ctx_.console.open_window(common::background_window, background, 0, "", 0, 0,
+                           console::screen_rows, console::screen_cols);
   ctx_.console.move_cursor(24, 12);
   ctx_.console.put_text(title_notice);
   if (!ctx_.facts.first<store::Duration>()) {

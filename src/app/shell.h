@@ -9,7 +9,6 @@
 
 namespace app {
 
-inline constexpr int background_window = 32;
 inline constexpr int quit_choice = 6;
 inline constexpr int default_duration = 5;
 

@@ -1,6 +1,8 @@
 // Reading the board out of the fact store, and the move rule of the arrow keys.
 #include "puzzle/board.h"
 
+#include "common/window_numbers.h"
+
 namespace puzzle {
 
 bool board_exists(const store::FactStore& facts) { return facts.count<store::Db>() > 0; }
@@ -56,9 +58,10 @@ std::optional<int> target_cell(const keys::Key& key, int blank) {
 
 bool is_solved(const store::FactStore& facts) {
   for (int cell = first_cell; cell < last_cell; ++cell) {
+    const int window = common::tile_window(cell - first_cell + 1);
     const bool home = facts
-                          .first_if<store::Db>([cell](const store::Db& d) {
-                            return d.cell == cell && d.window == cell;
+                          .first_if<store::Db>([cell, window](const store::Db& d) {
+                            return d.cell == cell && d.window == window;
                           })
                           .has_value();
     if (!home) return false;

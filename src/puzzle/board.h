@@ -13,8 +13,8 @@
 // The board: which of the 15 tiles lies in which of the 16 cells. It lives in the fact store
 // as 15 `db` facts and one `blank` fact; every change goes through move_tile.
 //
-// Cells are numbered 101 + 4 × row + column (rows and columns 0..3 from the top left); the
-// tile window of tile k is window 100 + k, and its label is k right-aligned in two characters.
+// Cells are numbered 101 + 4 × row + column (rows and columns 0..3 from the top left); tile k
+// stands in window common::tile_window(k), and its label is k right-aligned in two characters.
 namespace puzzle {
 
 inline constexpr int first_cell = 101;

@@ -1,5 +1,6 @@
 #include "puzzle/play_loop.h"
 
+#include "common/window_numbers.h"
 #include "console/console.h"
 #include "puzzle/board.h"
 #include "puzzle/puzzle_screen.h"
@@ -63,7 +64,7 @@ bool handle_key(common::Context& ctx, const keys::Key& key, int blank) {
     return false;
   }
   if (is_char(key, 'm')) {
-    ctx.console.select_window(background_window);
+    ctx.console.select_window(common::background_window);
     ctx.console.clear_window();
     return true;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/window_numbers.h"
 #include "console/console.h"
 #include "puzzle/board.h"
 #include "scheme/color_scheme.h"
@@ -35,7 +36,7 @@ bool is_open(const console::Console& console, int number) {
 // changes. Whichever window was current comes back current.
 void close_earlier_puzzle_windows(console::Console& console) {
   const int current = console.query_window().number;
-  for (const int number : {cursor_window, puzzle_window}) {
+  for (const int number : {common::cursor_window, common::puzzle_window}) {
     while (is_open(console, number)) {
       console.select_window(number);
       console.close_window();
@@ -49,7 +50,7 @@ void recolor_tiles(common::Context& ctx) {
     const auto tile = tile_in_cell(ctx.facts, cell.cell);
     const auto k = tile ? tile_of_label(tile->label) : std::nullopt;
     if (!k) continue;
-    const int window = 100 + *k;
+    const int window = common::tile_window(*k);
     const auto colors = colors_of(ctx.facts, window, ColorItem::tile);
     ctx.console.select_window(window);
     ctx.console.recolor_window(colors.window_attr);
@@ -67,19 +68,19 @@ void draw_puzzle_screen(common::Context& ctx) {
   console.move_cursor(24, 0);
   console.put_text(bottom_legend);
   const auto puzzle = colors_of(ctx.facts, 0, ColorItem::frame);
-  console.open_window(puzzle_window, puzzle.window_attr, puzzle.frame_attr, "", 4, 28, 16, 24);
-  console.open_window(cursor_window, puzzle.window_attr, 0, "", 5, 29, 1, 1);
+  console.open_window(common::puzzle_window, puzzle.window_attr, puzzle.frame_attr, "", 4, 28, 16, 24);
+  console.open_window(common::cursor_window, puzzle.window_attr, 0, "", 5, 29, 1, 1);
 }
 
 void show_board(common::Context& ctx) {
   auto& console = ctx.console;
   const int screen = colors_of(ctx.facts, 0, ColorItem::bkgrd).window_attr;
   const int frame = colors_of(ctx.facts, 0, ColorItem::frame).frame_attr;
-  console.select_window(background_window);
+  console.select_window(common::background_window);
   console.recolor_window(screen);
-  console.select_window(puzzle_window);
+  console.select_window(common::puzzle_window);
   console.frame_window(frame);
-  console.select_window(cursor_window);
+  console.select_window(common::cursor_window);
   if (board_exists(ctx.facts)) {
     recolor_tiles(ctx);
   } else {

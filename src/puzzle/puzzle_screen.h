@@ -6,10 +6,6 @@
 // the framed puzzle window, the one-cell cursor window in its corner, and the tile windows.
 namespace puzzle {
 
-inline constexpr int background_window = 32;
-inline constexpr int puzzle_window = 30;
-inline constexpr int cursor_window = 31;
-
 // Writes the legends into the current window (the background window) and opens the puzzle
 // window and the cursor cell, replacing those of an earlier entry.
 void draw_puzzle_screen(common::Context& ctx);

@@ -1,6 +1,7 @@
 // The two operations that put tiles on the screen and into the store: dealing and moving.
 #include <cstddef>
 
+#include "common/window_numbers.h"
 #include "console/console.h"
 #include "puzzle/board.h"
 #include "scheme/color_scheme.h"
@@ -56,7 +57,7 @@ void build_start_board(common::Context& ctx) {
   // The k-th cell takes the k-th label; the last cell, 116, stays empty.
   for (std::size_t k = 0; k < labels.size(); ++k) {
     const std::string label{labels[k].label};
-    const int window = 100 + labels[k].tile;
+    const int window = common::tile_window(labels[k].tile);
     draw_tile(ctx, window, label, cells[k]);
     sound::sound_effect(ctx, click);
     ctx.facts.add_fact(db_fact(cells[k].cell, label, window));

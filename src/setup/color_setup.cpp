@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/int16.h"
+#include "common/window_numbers.h"
 #include "console/console.h"
 #include "puzzle/board.h"
 #include "store/fact_store.h"
@@ -17,11 +18,11 @@ namespace {
 
 using store::ColorItem;
 
-constexpr int background_window = 32;
-constexpr int puzzle_window = 30;
-constexpr int odd_sample_window = 115;   // tile 15
-constexpr int even_sample_window = 114;  // tile 14
-constexpr int notice_window = 55;
+using common::background_window;
+using common::puzzle_window;
+
+constexpr int odd_sample_window = common::tile_window(15);
+constexpr int even_sample_window = common::tile_window(14);
 
 enum class Part { interior = 0, frame = 1 };
 
@@ -66,7 +67,7 @@ void take_one_key(console::Console& console) {
 
 bool refuse(console::Console& console) {
   // With no room for the notice, writing and closing would hit whatever window is current.
-  if (!console.open_window(notice_window, 7, 7, "", 8, 5, 6, 70)) return false;
+  if (!console.open_window(common::color_setup_notice_window, 7, 7, "", 8, 5, 6, 70)) return false;
   console.put_text("  Sorry -- Color Setup can be changed only after the puzzle has");
   console.put_newline();
   console.put_text("  been drawn. From the main menu, choose \"Work the Puzzle\".");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "common/window_numbers.h"
 #include "console/device.h"
 #include "console/headless_device.h"
 #include "console/pc_keys.h"
@@ -134,7 +135,7 @@ TEST_F(HandleKey, LowerAndUpperCaseLettersActAlike) {
 TEST_F(HandleKey, MBlanksTheScreenAndLeavesTheBackgroundCurrent) {
   lay_out(puzzle_testing::start_layout);
   EXPECT_TRUE(press(char_key('M')));
-  EXPECT_EQ(h.console.query_window().number, puzzle::background_window);
+  EXPECT_EQ(h.console.query_window().number, common::background_window);
   for (int row = 0; row < 25; ++row) {
     EXPECT_EQ(h.console.screen().text(row), std::string(80, ' ')) << "row " << row;
   }
@@ -271,7 +272,7 @@ TEST(PlayPuzzle, FirstEntryDealsThenMLeavesWithTheBoardKept) {
   EXPECT_EQ(run.keyboard.tones, join({click, click, click, click, click, click, click, click, click,
                                       click, click, click, click, click, click}));
   EXPECT_EQ(puzzle_testing::layout_of(run.facts), puzzle_testing::start_layout);
-  EXPECT_EQ(run.console.query_window().number, puzzle::background_window);
+  EXPECT_EQ(run.console.query_window().number, common::background_window);
   EXPECT_EQ(run.console.screen().text(12), std::string(80, ' '));
   EXPECT_TRUE(run.keyboard.cursor_hidden_at_every_wait);
 }

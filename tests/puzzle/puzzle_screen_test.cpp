@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "common/window_numbers.h"
 #include "puzzle/board.h"
 #include "puzzle/puzzle_screen.h"
 
@@ -23,7 +24,7 @@ class PuzzleScreen : public testing::Test {
   }
   // What M does on leaving.
   void leave() {
-    h.console.select_window(puzzle::background_window);
+    h.console.select_window(common::background_window);
     h.console.clear_window();
   }
   void arrow(keys::KeyKind kind) {
