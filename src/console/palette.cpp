@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/console_state.h"
+#include "console/pc_keys.h"
 
 namespace console {
 
@@ -43,20 +44,20 @@ int stepped(int value, Step step) {
 
 Step plain_step(int ch) {
   switch (ch) {
-    case 5: return Step::up;     // Ctrl+E
-    case 24: return Step::down;  // Ctrl+X
-    case 19: return Step::left;  // Ctrl+S
-    case 4: return Step::right;  // Ctrl+D
+    case pc_keys::ordinary::ctrl_e: return Step::up;
+    case pc_keys::ordinary::ctrl_x: return Step::down;
+    case pc_keys::ordinary::ctrl_s: return Step::left;
+    case pc_keys::ordinary::ctrl_d: return Step::right;
     default: return Step::none;
   }
 }
 
 Step extended_step(int scan) {
   switch (scan) {
-    case 72: return Step::up;
-    case 80: return Step::down;
-    case 75: return Step::left;
-    case 77: return Step::right;
+    case pc_keys::scan::up: return Step::up;
+    case pc_keys::scan::down: return Step::down;
+    case pc_keys::scan::left: return Step::left;
+    case pc_keys::scan::right: return Step::right;
     default: return Step::none;
   }
 }
@@ -117,8 +118,8 @@ void Console::pick_colors(int mode) {
   draw_palette(stack, value);
   for (;;) {
     const int ch = impl_->wait_key(CursorView::hidden);
-    if (ch == 13) break;
-    if (ch == 27) {
+    if (ch == pc_keys::ordinary::enter) break;
+    if (ch == pc_keys::ordinary::esc) {
       value = start;
       break;
     }

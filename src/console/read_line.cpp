@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/console_state.h"
+#include "console/pc_keys.h"
 
 namespace console {
 
@@ -12,15 +13,8 @@ namespace {
 
 constexpr std::size_t longest_line = 127;
 
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
-constexpr int key_backspace = 8;
-constexpr int key_ctrl_z = 26;
-constexpr int scan_left = 75;
-constexpr int scan_right = 77;
-constexpr int scan_home = 71;
-constexpr int scan_end = 79;
-constexpr int scan_del = 83;
+namespace ordinary = pc_keys::ordinary;
+namespace scan = pc_keys::scan;
 
 enum class Outcome { editing, accepted, refused };
 
@@ -29,13 +23,13 @@ struct LineEdit {
   std::string text;
   std::size_t pos = 0;
 
-  void extended(int scan) {
-    switch (scan) {
-      case scan_left: pos -= pos > 0 ? 1 : 0; break;
-      case scan_right: pos += pos < text.size() ? 1 : 0; break;
-      case scan_home: pos = 0; break;
-      case scan_end: pos = text.size(); break;
-      case scan_del:
+  void extended(int code) {
+    switch (code) {
+      case scan::left: pos -= pos > 0 ? 1 : 0; break;
+      case scan::right: pos += pos < text.size() ? 1 : 0; break;
+      case scan::home: pos = 0; break;
+      case scan::end: pos = text.size(); break;
+      case scan::del:
         if (pos < text.size()) text.erase(pos, 1);
         break;
       default: break;
@@ -43,11 +37,11 @@ struct LineEdit {
   }
 
   Outcome plain(int ch) {
-    if (ch == key_enter) return Outcome::accepted;
-    if (ch == key_esc || (ch == key_ctrl_z && text.empty())) return Outcome::refused;
-    if (ch == key_backspace && pos > 0) text.erase(--pos, 1);
+    if (ch == ordinary::enter) return Outcome::accepted;
+    if (ch == ordinary::esc || (ch == ordinary::ctrl_z && text.empty())) return Outcome::refused;
+    if (ch == ordinary::backspace && pos > 0) text.erase(--pos, 1);
     // Control characters and Ctrl+Backspace (127) are no text; CP437 letters above 127 are.
-    if (ch >= 32 && ch != 127 && ch <= 255 && text.size() < longest_line)
+    if (ch >= 32 && ch != ordinary::ctrl_backspace && ch <= 255 && text.size() < longest_line)
       text.insert(pos++, 1, static_cast<char>(ch));
     return Outcome::editing;
   }

@@ -1,7 +1,11 @@
 #include "keys/key.h"
 
+#include "console/pc_keys.h"
+
 namespace keys {
 namespace {
+
+namespace pc = console::pc_keys;
 
 Key named(KeyKind kind) { return Key{kind, 0, 0}; }
 
@@ -9,41 +13,42 @@ Key function_key(int number) { return Key{KeyKind::fkey, number, 0}; }
 
 Key classify_ordinary(int k) {
   switch (k) {
-    case 13: return named(KeyKind::cr);
-    case 27: return named(KeyKind::esc);
-    case 3: return named(KeyKind::break_);
-    case 9: return named(KeyKind::tab);
-    case 8: return named(KeyKind::bdel);
-    case 127: return named(KeyKind::ctrlbdel);
+    case pc::ordinary::enter: return named(KeyKind::cr);
+    case pc::ordinary::esc: return named(KeyKind::esc);
+    case pc::ordinary::ctrl_c: return named(KeyKind::break_);
+    case pc::ordinary::tab: return named(KeyKind::tab);
+    case pc::ordinary::backspace: return named(KeyKind::bdel);
+    case pc::ordinary::ctrl_backspace: return named(KeyKind::ctrlbdel);
     default: return Key{KeyKind::char_, 0, static_cast<unsigned char>(k)};
   }
 }
 
 Key classify_extended(int s) {
   switch (s) {
-    case 15: return named(KeyKind::btab);
-    case 83: return named(KeyKind::del);
-    case 82: return named(KeyKind::ins);
-    case 72: return named(KeyKind::up);
-    case 80: return named(KeyKind::down);
-    case 75: return named(KeyKind::left);
-    case 77: return named(KeyKind::right);
-    case 73: return named(KeyKind::pgup);
-    case 81: return named(KeyKind::pgdn);
-    case 79: return named(KeyKind::end);
-    case 71: return named(KeyKind::home);
-    case 115: return named(KeyKind::ctrlleft);
-    case 116: return named(KeyKind::ctrlright);
-    case 117: return named(KeyKind::ctrlend);
-    case 118: return named(KeyKind::ctrlpgdn);
-    case 119: return named(KeyKind::ctrlhome);
-    case 132: return named(KeyKind::ctrlpgup);
+    case pc::scan::shift_tab: return named(KeyKind::btab);
+    case pc::scan::del: return named(KeyKind::del);
+    case pc::scan::ins: return named(KeyKind::ins);
+    case pc::scan::up: return named(KeyKind::up);
+    case pc::scan::down: return named(KeyKind::down);
+    case pc::scan::left: return named(KeyKind::left);
+    case pc::scan::right: return named(KeyKind::right);
+    case pc::scan::pgup: return named(KeyKind::pgup);
+    case pc::scan::pgdn: return named(KeyKind::pgdn);
+    case pc::scan::end: return named(KeyKind::end);
+    case pc::scan::home: return named(KeyKind::home);
+    case pc::scan::ctrl_left: return named(KeyKind::ctrlleft);
+    case pc::scan::ctrl_right: return named(KeyKind::ctrlright);
+    case pc::scan::ctrl_end: return named(KeyKind::ctrlend);
+    case pc::scan::ctrl_pgdn: return named(KeyKind::ctrlpgdn);
+    case pc::scan::ctrl_home: return named(KeyKind::ctrlhome);
+    case pc::scan::ctrl_pgup: return named(KeyKind::ctrlpgup);
     default: break;
   }
-  // F1..F10 and a stray 69 first, then the shifted and control rows; both ranges are closed
-  // on both sides so Alt+F1 (104) and beyond stay unnamed.
-  if (s > 58 && s < 70) return function_key(s - 58);
-  if (s >= 84 && s < 104) return function_key(s - 73);
+  // F1..F10 and a stray 69 (numbered 11) first, then the shifted and control rows as 11..30;
+  // both ranges are closed on both sides so Alt+F1 and beyond stay unnamed.
+  using pc::scan::f1, pc::scan::f10, pc::scan::shift_f1, pc::scan::alt_f1;
+  if (s >= f1 && s <= f10 + 1) return function_key(s - f1 + 1);
+  if (s >= shift_f1 && s < alt_f1) return function_key(s - shift_f1 + 11);
   return named(KeyKind::otherspec);
 }
 

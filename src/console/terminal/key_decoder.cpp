@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "console/pc_keys.h"
 #include "console/terminal/cp437.h"
 #include "console/terminal/key_names.h"
 #include "console/terminal/key_sequences.h"
@@ -94,7 +95,7 @@ Step utf8_character(std::string_view in, std::size_t at) {
 Step double_escape(std::string_view in) {
   if (in.size() < 3) return need_more();
   if (in[2] == '[' || in[2] == 'O') return introduced_sequence(in, 2, AltPrefix::yes);
-  return take(2, term_keys::extended(term_keys::scan_alt_esc));
+  return take(2, term_keys::extended(pc_keys::scan::alt_esc));
 }
 
 Step escape(std::string_view in) {
@@ -114,7 +115,7 @@ Step escape(std::string_view in) {
 // When no more bytes will come: what the held bytes still mean.
 Step flushed(std::string_view in) {
   if (in == "\x1b") return take(1, "\x1b");
-  if (in == "\x1b\x1b") return take(2, term_keys::extended(term_keys::scan_alt_esc));
+  if (in == "\x1b\x1b") return take(2, term_keys::extended(pc_keys::scan::alt_esc));
   if (in == "\x1bO") return take(2, term_keys::pc_alt_key('O'));
   return take(in.size());
 }
@@ -165,7 +166,7 @@ void KeyDecoder::decode(AtEnd at_end) {
     } else if (byte == '\n') {
       step = take(1, "\r");
     } else if (byte == 0) {
-      step = take(1, term_keys::extended(3));  // Ctrl+@, as the PC reports it
+      step = take(1, term_keys::extended(pc_keys::scan::ctrl_at));
     } else {
       step = take(1, std::string(1, static_cast<char>(byte)));
     }

@@ -3,38 +3,41 @@
 #include <array>
 #include <string_view>
 
+#include "console/pc_keys.h"
+
 namespace console::term_keys {
 namespace {
+
+namespace scan = pc_keys::scan;
 
 struct ScanCodes {
   std::uint8_t plain, shift, ctrl, alt;  // 0: the PC has no such key
 };
 
-// In the order of Key.
+// F1-F10 with their modifiers, in rows of ten.
+constexpr ScanCodes function_row(int n) {
+  const auto at = [n](std::uint8_t first) { return static_cast<std::uint8_t>(first + n - 1); };
+  return {at(scan::f1), at(scan::shift_f1), at(scan::ctrl_f1), at(scan::alt_f1)};
+}
+
+// In the order of Key. As on the PC, Shift with a key of the navigation block gives the
+// plain key.
 constexpr std::array<ScanCodes, 23> scan_codes = {{
-    {72, 72, 141, 152},   // up
-    {80, 80, 145, 160},   // down
-    {75, 75, 115, 155},   // left
-    {77, 77, 116, 157},   // right
-    {71, 71, 119, 151},   // home
-    {79, 79, 117, 159},   // end
-    {73, 73, 132, 153},   // pgup
-    {81, 81, 118, 161},   // pgdn
-    {82, 82, 146, 162},   // ins
-    {83, 83, 147, 163},   // del
-    {59, 84, 94, 104},    // f1
-    {60, 85, 95, 105},    // f2
-    {61, 86, 96, 106},    // f3
-    {62, 87, 97, 107},    // f4
-    {63, 88, 98, 108},    // f5
-    {64, 89, 99, 109},    // f6
-    {65, 90, 100, 110},   // f7
-    {66, 91, 101, 111},   // f8
-    {67, 92, 102, 112},   // f9
-    {68, 93, 103, 113},   // f10
-    {133, 135, 137, 139}, // f11
-    {134, 136, 138, 140}, // f12
-    {15, 15, 0, 0},       // shift_tab
+    {scan::up, scan::up, 141, 152},
+    {scan::down, scan::down, 145, 160},
+    {scan::left, scan::left, scan::ctrl_left, 155},
+    {scan::right, scan::right, scan::ctrl_right, 157},
+    {scan::home, scan::home, scan::ctrl_home, 151},
+    {scan::end, scan::end, scan::ctrl_end, 159},
+    {scan::pgup, scan::pgup, scan::ctrl_pgup, 153},
+    {scan::pgdn, scan::pgdn, scan::ctrl_pgdn, 161},
+    {scan::ins, scan::ins, 146, 162},
+    {scan::del, scan::del, 147, 163},
+    function_row(1), function_row(2), function_row(3), function_row(4), function_row(5),
+    function_row(6), function_row(7), function_row(8), function_row(9), function_row(10),
+    {133, 135, 137, 139},  // f11
+    {134, 136, 138, 140},  // f12
+    {scan::shift_tab, scan::shift_tab, 0, 0},
 }};
 
 constexpr std::string_view letter_rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
@@ -59,7 +62,7 @@ std::string pc_key(Key key, Modifiers modifiers) {
 std::string pc_alt_key(std::uint8_t ascii) {
   if (ascii >= '1' && ascii <= '9') return extended(static_cast<std::uint8_t>(120 + ascii - '1'));
   if (ascii == '0') return extended(129);
-  if (ascii == 0x1B) return extended(scan_alt_esc);
+  if (ascii == 0x1B) return extended(scan::alt_esc);
   const char lower = static_cast<char>(ascii >= 'A' && ascii <= 'Z' ? ascii - 'A' + 'a' : ascii);
   for (std::size_t row = 0; row < 3; ++row) {
     const auto at = letter_rows[row].find(lower);

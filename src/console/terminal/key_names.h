@@ -33,6 +33,4 @@ inline std::string extended(std::uint8_t scan_code) {
   return std::string{'\0', static_cast<char>(scan_code)};
 }
 
-inline constexpr std::uint8_t scan_alt_esc = 1;
-
 }  // namespace console::term_keys
