@@ -9,15 +9,12 @@ namespace puzzle {
 
 namespace {
 
-constexpr int click = 1;
-constexpr int chirp = 2;
-
 void constrained_step(common::Context& ctx) {
   const auto blank = blank_cell(ctx.facts);
   if (!blank) return;
   const auto target = target_cell(random_direction(ctx.random), *blank);
   if (!target) return;
-  sound::sound_effect(ctx, click);
+  sound::sound_effect(ctx, sound::click);
   move_tile(ctx, *blank, *target);
 }
 
@@ -52,7 +49,7 @@ keys::Key random_direction(common::Random& random) {
 void double_jump(common::Context& ctx, int x, int y) {
   const auto blank = blank_cell(ctx.facts);
   if (!blank || !move_tile(ctx, *blank, x)) return;
-  sound::sound_effect(ctx, chirp);
+  sound::sound_effect(ctx, sound::chirp);
   move_tile(ctx, x, y);
 }
 

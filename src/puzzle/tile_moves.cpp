@@ -11,8 +11,6 @@ namespace puzzle {
 
 namespace {
 
-constexpr int click = 1;
-
 // Opens the tile window at the cell, in the tile colours of its parity, and writes the label.
 void draw_tile(common::Context& ctx, int window, const std::string& label, const CellPosition& at) {
   const auto colors = scheme::item_colors(ctx.facts, window, store::ColorItem::tile)
@@ -41,7 +39,7 @@ bool move_tile(common::Context& ctx, int blank, int from) {
   ctx.console.select_window(tile->window);
   ctx.console.close_window();
   draw_tile(ctx, tile->window, tile->label, *to);
-  sound::sound_effect(ctx, click);
+  sound::sound_effect(ctx, sound::click);
 
   ctx.facts.remove_fact(db_fact(from, tile->label, tile->window));
   ctx.facts.add_fact(db_fact(blank, tile->label, tile->window));
@@ -59,7 +57,7 @@ void build_start_board(common::Context& ctx) {
     const std::string label{labels[k].label};
     const int window = common::tile_window(labels[k].tile);
     draw_tile(ctx, window, label, cells[k]);
-    sound::sound_effect(ctx, click);
+    sound::sound_effect(ctx, sound::click);
     ctx.facts.add_fact(db_fact(cells[k].cell, label, window));
   }
   ctx.facts.add_fact(blank_fact(cells.back().cell));

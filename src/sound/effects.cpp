@@ -36,8 +36,8 @@ void play_chirp(common::Context& ctx) {
 
 bool sound_effect(common::Context& ctx, int kind) {
   switch (kind) {
-    case 1: play_click(ctx.console); return true;
-    case 2: play_chirp(ctx); return true;
+    case click: play_click(ctx.console); return true;
+    case chirp: play_chirp(ctx); return true;
     default: return false;
   }
 }

@@ -7,7 +7,11 @@
 
 namespace sound {
 
-// 1 the click, 2 the chirp; any other kind plays nothing and fails.
+// The kinds of sound_effect.
+inline constexpr int click = 1;
+inline constexpr int chirp = 2;
+
+// The click or the chirp; any other kind plays nothing and fails.
 bool sound_effect(common::Context& ctx, int kind);
 // The 29 rising tones timed by the duration setting; fails only without a duration fact.
 bool play_sweep(common::Context& ctx);
