@@ -5,6 +5,7 @@
 
 #include "console/console_state.h"
 #include "console/device.h"
+#include "console/speaker/pc_timer.h"
 
 namespace console {
 
@@ -165,7 +166,7 @@ int Console::wait_key() { return impl_->wait_key(CursorView::as_set); }
 bool Console::poll_key() { return impl_->device.key_waiting(); }
 
 void Console::play_tone(int duration, int frequency) {
-  if (frequency <= 40) return;
+  if (!sounds_at_all(frequency)) return;
   impl_->present(CursorView::hidden);
   impl_->device.play_tone(static_cast<std::uint16_t>(duration), frequency);
 }
