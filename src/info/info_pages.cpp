@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "keys/key.h"
+
 namespace info {
 
 namespace {
@@ -20,12 +22,6 @@ void write_page(console::Console& console, Page page) {
   }
 }
 
-// One whole key press: an extended key's scan code is taken too, so nothing of it reaches
-// the menu.
-void take_one_key(console::Console& console) {
-  if (console.wait_key() == 0) console.wait_key();
-}
-
 }  // namespace
 
 PageAttrs page_attr_for(const console::Console& console) {
@@ -40,7 +36,7 @@ void show_info_page(console::Console& console, Page page) {
   const PageAttrs attrs = page_attr_for(console);
   console.recolor_window(attrs.page);
   write_page(console, page);
-  take_one_key(console);
+  keys::take_key_press(console);
   console.clear_window();
   console.recolor_window(attrs.saved);
 }

@@ -64,4 +64,6 @@ Key read_key(console::Console& console) {
   return classify_key(k, scan);
 }
 
+void take_key_press(console::Console& console) { read_key(console); }
+
 }  // namespace keys

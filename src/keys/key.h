@@ -48,4 +48,8 @@ Key classify_key(int k, int scan);
 // Waits for one whole key press and names it.
 Key read_key(console::Console& console);
 
+// Waits for one whole key press and drops it, for "press a key": an extended key's scan code
+// is taken too, so nothing of it is left for the next reader.
+void take_key_press(console::Console& console);
+
 }  // namespace keys

@@ -9,6 +9,7 @@
 #include "common/int16.h"
 #include "common/window_numbers.h"
 #include "console/console.h"
+#include "keys/key.h"
 #include "puzzle/board.h"
 #include "store/fact_store.h"
 
@@ -60,11 +61,6 @@ const std::array<Step, 6>& later_steps() {
   return steps;
 }
 
-// One whole key press: an extended key's scan code is taken too, so nothing is left over.
-void take_one_key(console::Console& console) {
-  if (console.wait_key() == 0) console.wait_key();
-}
-
 bool refuse(console::Console& console) {
   // With no room for the notice, writing and closing would hit whatever window is current.
   if (!console.open_window(common::color_setup_notice_window, 7, 7, "", 8, 5, 6, 70)) return false;
@@ -75,7 +71,7 @@ bool refuse(console::Console& console) {
   console.put_text("  When the puzzle is on-screen, press 'M' for menu.");
   console.put_newline();
   console.put_text("  Then reselect \"Color Setup\".                 (press a key now)  ");
-  take_one_key(console);
+  keys::take_key_press(console);
   console.close_window();
   return false;
 }

@@ -3,19 +3,11 @@
 
 #include "common/int16.h"
 #include "console/console.h"
+#include "keys/key.h"
 #include "sound/sound.h"
 #include "store/fact_store.h"
 
 namespace sound {
-
-namespace {
-
-// The whole key press, so that nothing of an extended key is left for the next reader.
-void take_key_press(console::Console& console) {
-  if (console.wait_key() == 0) console.wait_key();
-}
-
-}  // namespace
 
 void count_down(std::int16_t n) {
   // volatile: the loop has no effect the optimiser could see, and it must not vanish.
@@ -46,7 +38,7 @@ bool play_tune(common::Context& ctx) {
   for (const store::Notes& phrase : ctx.facts.all<store::Notes>()) {
     if (!play_notes(ctx, phrase.list)) continue;
     if (ctx.console.poll_key()) {
-      take_key_press(ctx.console);
+      keys::take_key_press(ctx.console);
       return true;
     }
   }
