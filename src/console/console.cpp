@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "console/console_state.h"
@@ -65,8 +66,9 @@ int Console::Impl::wait_key(CursorView view) {
   return device.read_key_char();
 }
 
-Console::Console(Device& device) : impl_(new Impl(device)) {}
-Console::~Console() { delete impl_; }
+// Defined here, where Impl is complete.
+Console::Console(Device& device) : impl_(std::make_unique<Impl>(device)) {}
+Console::~Console() = default;
 
 bool Console::open_window(int number, int attr, int frame_attr, std::string_view title, int row,
                           int col, int height, int width) {
