@@ -65,12 +65,12 @@ std::optional<store::SaveError> Shell::main_menu_loop() {
     const int choice = popup_menu(ctx_.console, main_menu_row, main_menu_col, attr, frame_attr,
                                   main_menu_items, main_menu_title, 0)
                            .value_or(0);
-    const bool done = run_menu_choice(choice);
-    if (choice != quit_choice) continue;
-    if (!done) return save_error_;
-    ctx_.console.clear_window();
-    return std::nullopt;
+    if (choice == quit_choice) break;
+    run_menu_choice(choice);
   }
+  if (auto error = quit()) return error;
+  ctx_.console.clear_window();
+  return std::nullopt;
 }
 
 bool Shell::run_menu_choice(int choice) {
@@ -86,15 +86,14 @@ bool Shell::run_menu_choice(int choice) {
       ctx_.console.clear_window();
       info::show_info_page(ctx_.console, info::Page::notice_page);
       return true;
-    case quit_choice: return quit();
+    case quit_choice: return !quit();
     default: return false;
   }
 }
 
-bool Shell::quit() {
+std::optional<store::SaveError> Shell::quit() {
   for (FactKind kind : run_only_kinds) ctx_.facts.remove_all_facts(kind);
-  save_error_ = store::save_facts(ctx_.facts, settings_file_);
-  return !save_error_;
+  return store::save_facts(ctx_.facts, settings_file_);
 }
 
 }  // namespace app

@@ -35,11 +35,11 @@ class Shell {
   bool run_menu_choice(int choice);
 
  private:
-  bool quit();
+  // Drops the facts of this run and saves the rest; nothing once saved, else why not.
+  std::optional<store::SaveError> quit();
 
   common::Context& ctx_;
   std::filesystem::path settings_file_;
-  std::optional<store::SaveError> save_error_;
 };
 
 }  // namespace app
