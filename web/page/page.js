@@ -50,7 +50,7 @@
   function finish(status, text, storageError) {
     if (ended) return;
     ended = true;
-    if (device()) device().close();
+    if (device()) device().restore();
     kavrin.report = (text || errors.join('\n')).replace(/\n$/, '');
     if (status !== 0) {
       kavrin.state = 'stopped';
@@ -68,7 +68,7 @@
 
   function start(options) {
     if (instance && !ended) return;
-    if (device()) device().close();
+    if (device()) device().restore();
     instance = null;
     ended = false;
     errors = [];

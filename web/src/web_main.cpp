@@ -32,7 +32,7 @@ class PageFrontend final : public app::Frontend {
     return device_.get();
   }
   void restore() override {
-    if (device_) device_->close();
+    if (device_) device_->restore();
   }
 
  private:

@@ -5,7 +5,7 @@
 // The page half is set up by browser_device.js as Module.kavrinDevice.
 
 EM_JS(void, kavrin_device_open, (), { Module.kavrinDevice.open(); });
-EM_JS(void, kavrin_device_close, (), { Module.kavrinDevice.close(); });
+EM_JS(void, kavrin_device_restore, (), { Module.kavrinDevice.restore(); });
 
 EM_JS(void, kavrin_device_present, (const std::uint8_t* cells, int cursor_row, int cursor_col,
                                     int cursor_visible),
@@ -30,9 +30,9 @@ static_assert(screen_rows * screen_cols * 2 == 4000, "the page reads 80 x 25 cel
 
 BrowserDevice::BrowserDevice() { kavrin_device_open(); }
 
-BrowserDevice::~BrowserDevice() { close(); }
+BrowserDevice::~BrowserDevice() { restore(); }
 
-void BrowserDevice::close() { kavrin_device_close(); }
+void BrowserDevice::restore() { kavrin_device_restore(); }
 
 void BrowserDevice::present(const Frame& frame) {
   for (std::size_t i = 0; i < frame.cells.size(); ++i) {

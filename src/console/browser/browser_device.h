@@ -22,7 +22,7 @@ class BrowserDevice final : public Device {
 
   // Lets go of the page: no more keys are taken and nothing blinks; the last frame stays.
   // Safe to call more than once.
-  void close();
+  void restore();
 
   void present(const Frame& frame) override;
   int read_key_char() override;

@@ -42,7 +42,7 @@ Module.kavrinDevice = (function () {
   };
 
   // Safe to call more than once: the program's end and the page both may.
-  device.close = function () {
+  device.restore = function () {
     if (onKeyDown) window.removeEventListener('keydown', onKeyDown);
     if (onResize) window.removeEventListener('resize', onResize);
     onKeyDown = onResize = null;
