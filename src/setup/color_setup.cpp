@@ -81,7 +81,7 @@ void put_text_at(console::Console& console, int row, int col, std::string_view t
   console.put_text(text);
 }
 
-int choose_screen_colour(console::Console& console) {
+int choose_screen_color(console::Console& console) {
   console.select_window(background_window);
   put_text_at(console, 4, 35, "Use arrow keys to move around the");
   put_text_at(console, 5, 35, "color palette; 'Enter' selects the");
@@ -103,7 +103,7 @@ void run_step(console::Console& console, const Step& step) {
 
 Chosen run_dialogue(console::Console& console) {
   Chosen chosen;
-  chosen.bkgrd = choose_screen_colour(console);
+  chosen.bkgrd = choose_screen_color(console);
   for (const Step& step : later_steps()) {
     run_step(console, step);
     if (step.read_back) chosen.*step.read_back = console.query_window();
@@ -113,8 +113,8 @@ Chosen run_dialogue(console::Console& console) {
   return chosen;
 }
 
-void store_colours(store::FactStore& facts, const Chosen& chosen) {
-  const std::array<store::Colors, 7> colours{{
+void store_colors(store::FactStore& facts, const Chosen& chosen) {
+  const std::array<store::Colors, 7> colors{{
       {ColorItem::bkgrd, common::wrap16(chosen.bkgrd)},
       {ColorItem::p_bkgrd, common::wrap16(chosen.puzzle.attr)},
       {ColorItem::frame, common::wrap16(chosen.puzzle.frame_attr)},
@@ -124,7 +124,7 @@ void store_colours(store::FactStore& facts, const Chosen& chosen) {
       {ColorItem::frattr_even_tile, common::wrap16(chosen.even_tile.frame_attr)},
   }};
   facts.remove_all_facts(store::FactKind::colors);
-  for (const store::Colors& colour : colours) facts.add_fact(colour);
+  for (const store::Colors& color : colors) facts.add_fact(color);
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ void store_colours(store::FactStore& facts, const Chosen& chosen) {
 bool color_setup(common::Context& ctx) {
   // The dialogue works on the puzzle's own windows, which exist only once it was drawn.
   if (!puzzle::board_exists(ctx.facts)) return refuse(ctx.console);
-  store_colours(ctx.facts, run_dialogue(ctx.console));
+  store_colors(ctx.facts, run_dialogue(ctx.console));
   return true;
 }
 

@@ -156,21 +156,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The puzzle drawn and left, then every colour of the setup moved one step down the palette
 // (foreground + 1): the background becomes 0x08, tile faces 0x71, tile borders 0x08.
-std::string colour_setup_keys() {
+std::string color_setup_keys() {
   std::string keys = "wmc";
   for (int step = 0; step < 7; ++step) keys += down + std::string(keys::enter);
   return keys;
 }
 
 TEST_F(WholeProgram, MenuKeepsItsStartColoursAfterColourSetup) {
-  run(colour_setup_keys(), ScriptEnd::closes_input);
+  run(color_setup_keys(), ScriptEnd::closes_input);
   EXPECT_EQ(screen().at(8, 32).attr, 0x07);
   EXPECT_EQ(screen().at(10, 33).attr, 0x70);
   EXPECT_EQ(screen().at(0, 0).attr, 0x08) << "the background takes the new colour at once";
 }
 
 TEST_F(WholeProgram, ColoursChosenInTheRunAreSavedBeforeTheDuration) {
-  EXPECT_EQ(run(colour_setup_keys() + "q"), 0);
+  EXPECT_EQ(run(color_setup_keys() + "q"), 0);
   EXPECT_EQ(settings(),
             "colors(bkgrd,8)\ncolors(p_bkgrd,1)\ncolors(frame,113)\ncolors(wattr_odd_tile,113)\n"
             "colors(frattr_odd_tile,8)\ncolors(wattr_even_tile,113)\ncolors(frattr_even_tile,8)\n"

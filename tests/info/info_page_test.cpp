@@ -24,17 +24,17 @@ std::string padded(std::string_view text) {
   return line;
 }
 
-struct ColourCase {
+struct ColorCase {
   int window_attr;
   int page_attr;
 };
 
-void PrintTo(const ColourCase& c, std::ostream* os) { *os << "window attr " << c.window_attr; }
+void PrintTo(const ColorCase& c, std::ostream* os) { *os << "window attr " << c.window_attr; }
 
-class PageColour : public ::testing::TestWithParam<ColourCase> {};
+class PageColour : public ::testing::TestWithParam<ColorCase> {};
 
 TEST_P(PageColour, UnreadableBackgroundsShowTheTextInLightGrey) {
-  const ColourCase& c = GetParam();
+  const ColorCase& c = GetParam();
   PageScreen h(c.window_attr);
   EXPECT_EQ(info::page_attr_for(h.console), (info::PageAttrs{c.window_attr, c.page_attr}));
 
@@ -44,7 +44,7 @@ TEST_P(PageColour, UnreadableBackgroundsShowTheTextInLightGrey) {
 }
 
 TEST_P(PageColour, AfterTheKeyTheWindowIsBlankInItsOwnColour) {
-  const ColourCase& c = GetParam();
+  const ColorCase& c = GetParam();
   PageScreen h(c.window_attr);
   h.device.push_keys("x");
   info::show_info_page(h.console, Page::program_page);
@@ -62,13 +62,13 @@ TEST_P(PageColour, AfterTheKeyTheWindowIsBlankInItsOwnColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, PageColour,
-                         ::testing::Values(ColourCase{0x00, 0x07}, ColourCase{0x08, 0x07},
-                                           ColourCase{0x07, 0x07}, ColourCase{0x1E, 0x1E},
-                                           ColourCase{0x80, 0x80}, ColourCase{0x88, 0x88},
+                         ::testing::Values(ColorCase{0x00, 0x07}, ColorCase{0x08, 0x07},
+                                           ColorCase{0x07, 0x07}, ColorCase{0x1E, 0x1E},
+                                           ColorCase{0x80, 0x80}, ColorCase{0x88, 0x88},
                                            // a settings file may hold any 16-bit value; the
                                            // screen shows its low byte
-                                           ColourCase{0x100, 0x07}, ColourCase{0x108, 0x07},
-                                           ColourCase{-256, 0x07}, ColourCase{0x11E, 0x11E}));
+                                           ColorCase{0x100, 0x07}, ColorCase{0x108, 0x07},
+                                           ColorCase{-256, 0x07}, ColorCase{0x11E, 0x11E}));
 
 class PageKey : public ::testing::TestWithParam<std::string_view> {};
 
