@@ -1,102 +1,99 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 #include "keys/key.h"
+
+namespace keys {
+
+// Found by GoogleTest, so a failure shows the key, not its bytes.
+void PrintTo(const Key& key, std::ostream* os) {
+  *os << "kind " << static_cast<int>(key.kind) << " fkey " << key.fkey << " ch "
+      << static_cast<int>(key.ch);
+}
+
+}  // namespace keys
 
 namespace {
 
 using keys::Key;
 using keys::KeyKind;
 
-Key named(KeyKind kind) { return Key{kind, 0, 0}; }
-Key fkey(int number) { return Key{KeyKind::fkey, number, 0}; }
-Key ch(unsigned char c) { return Key{KeyKind::char_, 0, c}; }
-
-struct KeyCase {
-  int k;
-  int scan;
-  Key expected;
+// Every code from `first` to `last` gives `kind`; for KeyKind::fkey the first code of the
+// run is function key `first_fkey` and the numbers count up from there.
+struct CodeRun {
+  int first;
+  int last;
+  KeyKind kind;
+  int first_fkey = 0;
 };
 
-std::ostream& operator<<(std::ostream& os, const KeyCase& c) {
-  return os << "k=" << c.k << " scan=" << c.scan;
+// The character codes 1-255 in runs, each boundary of the keyboard table a row.
+const std::vector<CodeRun> ordinary_runs = {
+    {1, 2, KeyKind::char_},    {3, 3, KeyKind::break_},  {4, 7, KeyKind::char_},
+    {8, 8, KeyKind::bdel},     {9, 9, KeyKind::tab},     {10, 12, KeyKind::char_},
+    {13, 13, KeyKind::cr},     {14, 26, KeyKind::char_}, {27, 27, KeyKind::esc},
+    {28, 126, KeyKind::char_}, {127, 127, KeyKind::ctrlbdel}, {128, 255, KeyKind::char_},
+};
+
+// The scan codes 0-255 in runs. Both function-key ranges are closed on both sides: 58 and 70,
+// 83 (Del) and 104 (Alt+F1) lie just outside them; 69 and 84 both give function key 11.
+const std::vector<CodeRun> extended_runs = {
+    {0, 14, KeyKind::otherspec},      {15, 15, KeyKind::btab},
+    {16, 58, KeyKind::otherspec},     {59, 69, KeyKind::fkey, 1},
+    {70, 70, KeyKind::otherspec},     {71, 71, KeyKind::home},
+    {72, 72, KeyKind::up},            {73, 73, KeyKind::pgup},
+    {74, 74, KeyKind::otherspec},     {75, 75, KeyKind::left},
+    {76, 76, KeyKind::otherspec},     {77, 77, KeyKind::right},
+    {78, 78, KeyKind::otherspec},     {79, 79, KeyKind::end},
+    {80, 80, KeyKind::down},          {81, 81, KeyKind::pgdn},
+    {82, 82, KeyKind::ins},           {83, 83, KeyKind::del},
+    {84, 103, KeyKind::fkey, 11},     {104, 114, KeyKind::otherspec},
+    {115, 115, KeyKind::ctrlleft},    {116, 116, KeyKind::ctrlright},
+    {117, 117, KeyKind::ctrlend},     {118, 118, KeyKind::ctrlpgdn},
+    {119, 119, KeyKind::ctrlhome},    {120, 131, KeyKind::otherspec},
+    {132, 132, KeyKind::ctrlpgup},    {133, 255, KeyKind::otherspec},
+};
+
+// What the run says a code gives; an ordinary character keeps its code.
+Key expected(const CodeRun& run, int code) {
+  if (run.kind == KeyKind::fkey) return Key{KeyKind::fkey, run.first_fkey + code - run.first, 0};
+  if (run.kind == KeyKind::char_) return Key{KeyKind::char_, 0, static_cast<unsigned char>(code)};
+  return Key{run.kind, 0, 0};
 }
 
-class ClassifyKey : public ::testing::TestWithParam<KeyCase> {};
-
-TEST_P(ClassifyKey, NamesThePress) {
-  const KeyCase& c = GetParam();
-  const Key got = keys::classify_key(c.k, c.scan);
-  EXPECT_EQ(static_cast<int>(got.kind), static_cast<int>(c.expected.kind));
-  EXPECT_EQ(got.fkey, c.expected.fkey);
-  EXPECT_EQ(got.ch, c.expected.ch);
+// The runs cover every code from `from` to 255 once, in order.
+void expect_contiguous(const std::vector<CodeRun>& runs, int from) {
+  int next = from;
+  for (const CodeRun& run : runs) {
+    EXPECT_EQ(run.first, next) << "a gap or an overlap before " << run.first;
+    next = run.last + 1;
+  }
+  EXPECT_EQ(next, 256);
 }
 
-// Ordinary keys: the named control characters, then everything else kept as typed. The scan
-// argument must not matter when the first character is not 0.
-INSTANTIATE_TEST_SUITE_P(Ordinary, ClassifyKey,
-                         ::testing::Values(KeyCase{13, 0, named(KeyKind::cr)},
-                                           KeyCase{27, 0, named(KeyKind::esc)},
-                                           KeyCase{3, 0, named(KeyKind::break_)},
-                                           KeyCase{9, 0, named(KeyKind::tab)},
-                                           KeyCase{8, 0, named(KeyKind::bdel)},
-                                           KeyCase{127, 0, named(KeyKind::ctrlbdel)},
-                                           KeyCase{13, 72, named(KeyKind::cr)},
-                                           KeyCase{'a', 0, ch('a')},
-                                           KeyCase{'A', 0, ch('A')},
-                                           KeyCase{' ', 0, ch(' ')},
-                                           KeyCase{'7', 0, ch('7')},
-                                           KeyCase{10, 0, ch(10)},
-                                           KeyCase{1, 0, ch(1)},
-                                           KeyCase{255, 0, ch(255)},
-                                           KeyCase{72, 0, ch('H')}));
+TEST(ClassifyKey, EveryOrdinaryCharacterIsNamedOrKeptAsTyped) {
+  expect_contiguous(ordinary_runs, 1);
+  for (const CodeRun& run : ordinary_runs) {
+    for (int k = run.first; k <= run.last; ++k) {
+      // The second argument only counts after a 0, so a scan code there changes nothing.
+      for (const int scan : {0, 72}) {
+        const Key got = keys::classify_key(k, scan);
+        EXPECT_EQ(got, expected(run, k)) << "k=" << k << " scan=" << scan;
+      }
+    }
+  }
+}
 
-INSTANTIATE_TEST_SUITE_P(ExtendedNamed, ClassifyKey,
-                         ::testing::Values(KeyCase{0, 15, named(KeyKind::btab)},
-                                           KeyCase{0, 83, named(KeyKind::del)},
-                                           KeyCase{0, 82, named(KeyKind::ins)},
-                                           KeyCase{0, 72, named(KeyKind::up)},
-                                           KeyCase{0, 80, named(KeyKind::down)},
-                                           KeyCase{0, 75, named(KeyKind::left)},
-                                           KeyCase{0, 77, named(KeyKind::right)},
-                                           KeyCase{0, 73, named(KeyKind::pgup)},
-                                           KeyCase{0, 81, named(KeyKind::pgdn)},
-                                           KeyCase{0, 79, named(KeyKind::end)},
-                                           KeyCase{0, 71, named(KeyKind::home)},
-                                           KeyCase{0, 115, named(KeyKind::ctrlleft)},
-                                           KeyCase{0, 116, named(KeyKind::ctrlright)},
-                                           KeyCase{0, 117, named(KeyKind::ctrlend)},
-                                           KeyCase{0, 118, named(KeyKind::ctrlpgdn)},
-                                           KeyCase{0, 119, named(KeyKind::ctrlhome)},
-                                           KeyCase{0, 132, named(KeyKind::ctrlpgup)}));
-
-// Both function-key ranges at and just past each bound; 83 is Del, just below the second.
-INSTANTIATE_TEST_SUITE_P(FunctionKeyBounds, ClassifyKey,
-                         ::testing::Values(KeyCase{0, 58, named(KeyKind::otherspec)},
-                                           KeyCase{0, 59, fkey(1)},
-                                           KeyCase{0, 68, fkey(10)},
-                                           KeyCase{0, 69, fkey(11)},
-                                           KeyCase{0, 70, named(KeyKind::otherspec)},
-                                           KeyCase{0, 83, named(KeyKind::del)},
-                                           KeyCase{0, 84, fkey(11)},
-                                           KeyCase{0, 93, fkey(20)},
-                                           KeyCase{0, 94, fkey(21)},
-                                           KeyCase{0, 103, fkey(30)},
-                                           KeyCase{0, 104, named(KeyKind::otherspec)},
-                                           KeyCase{0, 131, named(KeyKind::otherspec)},
-                                           KeyCase{0, 133, named(KeyKind::otherspec)}));
-
-// Unlisted scan codes, Alt+letters among them, and the codes that would be named keys if the
-// first character were not 0.
-INSTANTIATE_TEST_SUITE_P(ExtendedOther, ClassifyKey,
-                         ::testing::Values(KeyCase{0, 0, named(KeyKind::otherspec)},
-                                           KeyCase{0, 13, named(KeyKind::otherspec)},
-                                           KeyCase{0, 27, named(KeyKind::otherspec)},
-                                           KeyCase{0, 16, named(KeyKind::otherspec)},
-                                           KeyCase{0, 30, named(KeyKind::otherspec)},
-                                           KeyCase{0, 74, named(KeyKind::otherspec)},
-                                           KeyCase{0, 114, named(KeyKind::otherspec)},
-                                           KeyCase{0, 255, named(KeyKind::otherspec)}));
+TEST(ClassifyKey, EveryScanCodeIsNamedAFunctionKeyOrOther) {
+  expect_contiguous(extended_runs, 0);
+  for (const CodeRun& run : extended_runs) {
+    for (int scan = run.first; scan <= run.last; ++scan) {
+      const Key got = keys::classify_key(0, scan);
+      EXPECT_EQ(got, expected(run, scan)) << "scan=" << scan;
+    }
+  }
+}
 
 }  // namespace
