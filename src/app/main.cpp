@@ -30,7 +30,8 @@ class TerminalFrontend final : public app::Frontend {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  const std::span<const char* const> args(argv + 1,
+                                          static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   switch (app::parse_command_line(args)) {
     case app::Command::help: std::cout << app::help_text(); return 0;
     case app::Command::version: std::cout << app::version_text(); return 0;

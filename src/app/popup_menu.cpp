@@ -42,7 +42,8 @@ MenuState act_on_key(const Key& key, int line, std::span<const std::string_view>
 }
 
 void write_items(console::Console& console, std::span<const std::string_view> items, int width) {
-  for (int i = 0; i < item_count(items); ++i) console.write_field(i, 0, width, items[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < item_count(items); ++i)
+    console.write_field(i, 0, width, items[static_cast<std::size_t>(i)]);
 }
 
 // The key loop: the bar is shown while a key is awaited and taken off before it is acted on.
@@ -101,7 +102,8 @@ std::optional<int> popup_menu(console::Console& console, int row, int col, int a
   const std::optional<MenuGeometry> g = menu_geometry(row, col, frame_attr, items, title);
   if (!g) return std::nullopt;
   // A window the console refuses must not leave the keys to act on, and close, the caller's.
-  if (!console.open_window(common::menu_window, attr, frame_attr, title, g->row, g->col, g->height, g->width)) {
+  if (!console.open_window(common::menu_window, attr, frame_attr, title, g->row, g->col, g->height,
+                           g->width)) {
     return std::nullopt;
   }
   write_items(console, items, g->interior_width);

@@ -5,8 +5,8 @@
 namespace common {
 
 inline constexpr int puzzle_window = 30;
-inline constexpr int cursor_window = 31;  // the one-cell cursor in the puzzle's corner
-inline constexpr int background_window = 32;  // the whole screen, behind everything
+inline constexpr int cursor_window = 31;              // the cursor cell in the puzzle's corner
+inline constexpr int background_window = 32;          // the whole screen, behind everything
 inline constexpr int color_setup_notice_window = 55;  // "the puzzle must be drawn first"
 inline constexpr int menu_window = 81;
 

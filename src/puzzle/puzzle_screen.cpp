@@ -13,6 +13,9 @@ namespace puzzle {
 
 namespace {
 
+using common::background_window;
+using common::cursor_window;
+using common::puzzle_window;
 using store::ColorItem;
 
 // 79 characters each: column 79 stays unwritten.
@@ -36,7 +39,7 @@ bool is_open(const console::Console& console, int number) {
 // changes. Whichever window was current comes back current.
 void close_earlier_puzzle_windows(console::Console& console) {
   const int current = console.query_window().number;
-  for (const int number : {common::cursor_window, common::puzzle_window}) {
+  for (const int number : {cursor_window, puzzle_window}) {
     while (is_open(console, number)) {
       console.select_window(number);
       console.close_window();
@@ -68,19 +71,19 @@ void draw_puzzle_screen(common::Context& ctx) {
   console.move_cursor(24, 0);
   console.put_text(bottom_legend);
   const auto puzzle = colors_of(ctx.facts, 0, ColorItem::frame);
-  console.open_window(common::puzzle_window, puzzle.window_attr, puzzle.frame_attr, "", 4, 28, 16, 24);
-  console.open_window(common::cursor_window, puzzle.window_attr, 0, "", 5, 29, 1, 1);
+  console.open_window(puzzle_window, puzzle.window_attr, puzzle.frame_attr, "", 4, 28, 16, 24);
+  console.open_window(cursor_window, puzzle.window_attr, 0, "", 5, 29, 1, 1);
 }
 
 void show_board(common::Context& ctx) {
   auto& console = ctx.console;
   const int screen = colors_of(ctx.facts, 0, ColorItem::bkgrd).window_attr;
   const int frame = colors_of(ctx.facts, 0, ColorItem::frame).frame_attr;
-  console.select_window(common::background_window);
+  console.select_window(background_window);
   console.recolor_window(screen);
-  console.select_window(common::puzzle_window);
+  console.select_window(puzzle_window);
   console.frame_window(frame);
-  console.select_window(common::cursor_window);
+  console.select_window(cursor_window);
   if (board_exists(ctx.facts)) {
     recolor_tiles(ctx);
   } else {

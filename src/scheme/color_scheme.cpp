@@ -14,7 +14,8 @@ constexpr int default_tile_border = 0x07;
 
 // The attribute of the first stored `colors` fact for the item.
 std::optional<int> stored(const store::FactStore& facts, ColorItem item) {
-  auto fact = facts.first_if<store::Colors>([item](const store::Colors& c) { return c.item == item; });
+  auto fact =
+      facts.first_if<store::Colors>([item](const store::Colors& c) { return c.item == item; });
   if (!fact) return std::nullopt;
   return fact->attr;
 }

@@ -17,6 +17,7 @@ struct WindowColors {
 // The colours of one screen element from the stored `colors` facts, with the built-in
 // defaults where nothing is stored. n is 0 for the background and the puzzle frame; for
 // `tile` its parity picks the odd or even tile colours.
-std::optional<WindowColors> item_colors(const store::FactStore& facts, int n, store::ColorItem item);
+std::optional<WindowColors> item_colors(const store::FactStore& facts, int n,
+                                        store::ColorItem item);
 
 }  // namespace scheme

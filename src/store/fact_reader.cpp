@@ -76,7 +76,9 @@ class LineParser {
     if (!cell || !expect(',')) return std::nullopt;
     auto label = string();
     if (!label || !expect(',')) return std::nullopt;
-    return last(integer(), [&](std::int16_t window) { return Db{*cell, std::move(*label), window}; });
+    return last(integer(), [&](std::int16_t window) {
+      return Db{*cell, std::move(*label), window};
+    });
   }
 
   std::optional<Fact> colors() {

@@ -22,7 +22,8 @@ constexpr const char* shipped_tune_url = "data/tiletune.dmz";
 EM_JS(int, kavrin_page_wants_fresh_settings, (), { return Module.kavrinForget ? 1 : 0; });
 
 EM_JS(void, kavrin_page_ended, (int status, const char* report, const char* storage_error), {
-  if (Module.kavrinEnded) Module.kavrinEnded(status, UTF8ToString(report), UTF8ToString(storage_error));
+  if (Module.kavrinEnded)
+    Module.kavrinEnded(status, UTF8ToString(report), UTF8ToString(storage_error));
 });
 
 class PageFrontend final : public app::Frontend {

@@ -67,7 +67,9 @@ ColorMode color_mode_for(std::string_view term, std::string_view colorterm) {
 
 Rgb cga_rgb(int pc_color) { return cga[static_cast<std::size_t>(pc_color & 15)]; }
 
-int palette256_color(int pc_color) { return palette256_table[static_cast<std::size_t>(pc_color & 15)]; }
+int palette256_color(int pc_color) {
+  return palette256_table[static_cast<std::size_t>(pc_color & 15)];
+}
 
 void append_foreground(std::string& out, int pc_color, ColorMode mode) {
   switch (mode) {

@@ -19,7 +19,8 @@ void Pen::change(std::string& out, std::uint8_t attr, int bits, ColorMode mode) 
   attr_ = static_cast<std::uint8_t>(((attr_ ? *attr_ : 0) & ~changed) | (attr & changed));
 }
 
-void Pen::append_changes(std::string& params, std::uint8_t attr, int changed, ColorMode mode) const {
+void Pen::append_changes(std::string& params, std::uint8_t attr, int changed,
+                         ColorMode mode) const {
   const int fg = attr & 0x0F;
   const bool known = attr_.has_value();
   const bool linux_console = mode == ColorMode::linux_console;

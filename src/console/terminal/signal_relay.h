@@ -6,10 +6,10 @@
 #include <string_view>
 
 // Signals while the terminal is raw. Fatal ones (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT)
-// restore the terminal and then take their default action, and so does exit(); SIGTSTP restores, stops, and on waking
-// makes the terminal raw again; SIGCONT makes it raw again; SIGWINCH and wake-ups after a
-// stop are passed to the device through a self-pipe, so that poll wakes up for them. SIGPIPE
-// is ignored: a vanished terminal shows up as a write error instead.
+// restore the terminal and then take their default action, and so does exit(); SIGTSTP restores,
+// stops, and on waking makes the terminal raw again; SIGCONT makes it raw again; SIGWINCH and
+// wake-ups after a stop are passed to the device through a self-pipe, so that poll wakes up for
+// them. SIGPIPE is ignored: a vanished terminal shows up as a write error instead.
 //
 // Handlers can reach no object, so this keeps one process-wide record of the terminal,
 // filled before the handlers go in and emptied after they are gone.

@@ -14,7 +14,8 @@ namespace {
 using console::Frame;
 
 void write(Frame& frame, int row, int col, const std::string& text, std::uint8_t attr) {
-  for (std::size_t i = 0; i < text.size() && col + static_cast<int>(i) < console::screen_cols; ++i) {
+  for (std::size_t i = 0; i < text.size() && col + static_cast<int>(i) < console::screen_cols;
+       ++i) {
     frame.at(row, col + static_cast<int>(i)) = {static_cast<std::uint8_t>(text[i]), attr};
   }
 }
