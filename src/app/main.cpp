@@ -1,4 +1,6 @@
 // The game on the real terminal and loudspeaker, with its files in the current directory.
+#include <unistd.h>
+
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -16,7 +18,8 @@ namespace {
 class TerminalFrontend final : public app::Frontend {
  public:
   console::Device* open(std::string& error) override {
-    device_ = console::TerminalDevice::open(console::open_speaker(console::system_clock()), error);
+    device_ = console::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO,
+                                            console::open_speaker(console::system_clock()), error);
     return device_.get();
   }
   void restore() override {

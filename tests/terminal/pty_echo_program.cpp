@@ -2,6 +2,8 @@
 // grid of every colour, and below it each decoded key press as "<count>: <characters>"
 // (extended keys as "0:72"), until Ctrl+Q. Exit status: 0 after Ctrl+Q, 1 when the device
 // does not open, 3 when the input closes, 4 from exit() on Ctrl+X with the device still open.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,7 +49,7 @@ void echo_keys(console::Console& console) {
 
 int main() {
   std::string error;
-  auto device = console::TerminalDevice::open(nullptr, error);
+  auto device = console::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO, nullptr, error);
   if (!device) {
     std::fprintf(stderr, "pty_echo_program: %s\n", error.c_str());
     return 1;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console/speaker/speaker.h"
 #include "console/terminal/key_decoder.h"
@@ -26,8 +27,12 @@ using Clock = std::chrono::steady_clock;
 // another key this fast.
 constexpr auto esc_wait = std::chrono::milliseconds(25);
 
-constexpr int input_fd = STDIN_FILENO;
-constexpr int output_fd = STDOUT_FILENO;
+// A descriptor as the user knows it: main passes standard input and output.
+std::string described(int fd) {
+  if (fd == STDIN_FILENO) return "standard input";
+  if (fd == STDOUT_FILENO) return "standard output";
+  return "descriptor " + std::to_string(fd);
+}
 
 std::string_view environment(const char* name) {
   const char* value = std::getenv(name);
@@ -36,8 +41,10 @@ std::string_view environment(const char* name) {
 
 class RawTerminal final : public TerminalDevice {
  public:
-  RawTerminal(std::unique_ptr<Speaker> speaker, const termios& original)
-      : speaker_(std::move(speaker)),
+  RawTerminal(int in_fd, int out_fd, std::unique_ptr<Speaker> speaker, const termios& original)
+      : input_fd_(in_fd),
+        output_fd_(out_fd),
+        speaker_(std::move(speaker)),
         original_(original),
         decoder_(erase_byte_of(original)),
         mode_(color_mode_for(environment("TERM"), environment("COLORTERM"))),
@@ -61,6 +68,8 @@ class RawTerminal final : public TerminalDevice {
   void write_out(std::string_view bytes);
   bool hung_up();
 
+  const int input_fd_;
+  const int output_fd_;
   std::unique_ptr<Speaker> speaker_;
   termios original_;
   KeyDecoder decoder_;
@@ -80,12 +89,12 @@ class RawTerminal final : public TerminalDevice {
 
 bool RawTerminal::start(std::string& error) {
   const termios raw = raw_mode_of(original_);
-  if (!signal_relay::install({input_fd, output_fd, original_, raw, leave_})) {
+  if (!signal_relay::install({input_fd_, output_fd_, original_, raw, leave_})) {
     error = "the terminal is already in use";
     restored_ = true;
     return false;
   }
-  ::tcsetattr(input_fd, TCSANOW, &raw);
+  ::tcsetattr(input_fd_, TCSANOW, &raw);
   target_.mode = mode_;
   write_out(enter_sequence(mode_));
   fit_to_terminal();
@@ -100,14 +109,14 @@ void RawTerminal::restore() {
   const signal_relay::Hold hold;
   if (!output_gone_) write_out(leave_);
   // TCSANOW: waiting for output to drain could hang on a terminal that no longer reads.
-  ::tcsetattr(input_fd, TCSANOW, &original_);
+  ::tcsetattr(input_fd_, TCSANOW, &original_);
   signal_relay::uninstall();
 }
 
 // Re-reads the size: the screen centred in a large enough terminal, else the notice.
 void RawTerminal::fit_to_terminal() {
   winsize size{};
-  if (::ioctl(output_fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+  if (::ioctl(output_fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
     size.ws_row = screen_rows;
     size.ws_col = screen_cols;
   }
@@ -158,7 +167,7 @@ bool RawTerminal::key_waiting() {
   if (output_gone_ || input_closed_ || restored_) return true;  // read_key_char reports it
   if (too_small_) return false;
   if (!decoder_.has_key()) {
-    pollfd input{input_fd, POLLIN, 0};
+    pollfd input{input_fd_, POLLIN, 0};
     if (::poll(&input, 1, 0) > 0) read_input();
     if (decoder_.pending() && Clock::now() - last_input_ >= esc_wait) decoder_.esc_timeout();
   }
@@ -168,7 +177,7 @@ bool RawTerminal::key_waiting() {
 // Blocks until input, a signal's wake-up or the timeout (-1: none). While the terminal is
 // too small the keys are left unread: they wait until the screen can be seen.
 void RawTerminal::wait_for_input(int timeout_ms) {
-  pollfd fds[2] = {{signal_relay::wake_fd(), POLLIN, 0}, {input_fd, POLLIN, 0}};
+  pollfd fds[2] = {{signal_relay::wake_fd(), POLLIN, 0}, {input_fd_, POLLIN, 0}};
   const int count = ::poll(fds, too_small_ ? 1 : 2, timeout_ms);
   if (count < 0) {
     if (errno != EINTR) input_closed_ = true;
@@ -184,7 +193,7 @@ void RawTerminal::wait_for_input(int timeout_ms) {
 
 void RawTerminal::read_input() {
   char buffer[512];
-  const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
+  const ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
   if (n > 0) {
     last_input_ = Clock::now();
     decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
@@ -197,7 +206,7 @@ void RawTerminal::read_input() {
 // next key read reports it.
 void RawTerminal::write_out(std::string_view bytes) {
   while (!bytes.empty() && !output_gone_) {
-    const ssize_t n = ::write(output_fd, bytes.data(), bytes.size());
+    const ssize_t n = ::write(output_fd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
@@ -205,7 +214,7 @@ void RawTerminal::write_out(std::string_view bytes) {
     } else if (n < 0 && errno == EAGAIN) {
       // Standard output left non-blocking by someone else: a terminal that takes nothing for
       // seconds is as good as gone.
-      pollfd out{output_fd, POLLOUT, 0};
+      pollfd out{output_fd_, POLLOUT, 0};
       const int ready = ::poll(&out, 1, 5000);
       if (ready == 0 || (ready < 0 && errno != EINTR)) output_gone_ = true;
     } else {
@@ -223,28 +232,29 @@ void RawTerminal::play_tone(std::uint16_t duration_cs, int frequency) {
 
 bool RawTerminal::hung_up() {
   if (input_closed_) return true;
-  pollfd input{input_fd, POLLIN, 0};
+  pollfd input{input_fd_, POLLIN, 0};
   return ::poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace
 
-std::unique_ptr<TerminalDevice> TerminalDevice::open(std::unique_ptr<Speaker> speaker,
+std::unique_ptr<TerminalDevice> TerminalDevice::open(int in_fd, int out_fd,
+                                                     std::unique_ptr<Speaker> speaker,
                                                      std::string& error) {
-  if (!::isatty(input_fd)) {
-    error = "standard input is not a terminal";
+  if (!::isatty(in_fd)) {
+    error = described(in_fd) + " is not a terminal";
     return nullptr;
   }
-  if (!::isatty(output_fd)) {
-    error = "standard output is not a terminal";
+  if (!::isatty(out_fd)) {
+    error = described(out_fd) + " is not a terminal";
     return nullptr;
   }
   termios original{};
-  if (::tcgetattr(input_fd, &original) != 0) {
+  if (::tcgetattr(in_fd, &original) != 0) {
     error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
     return nullptr;
   }
-  auto device = std::make_unique<RawTerminal>(std::move(speaker), original);
+  auto device = std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original);
   if (!device->start(error)) return nullptr;
   return device;
 }
