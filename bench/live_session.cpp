@@ -7,18 +7,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "proc_stats.h"
-#include "pty_process.h"
+#include "support/pty_process.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using bench::Clock;
-using bench::PtyProcess;
+using Clock = std::chrono::steady_clock;
+using testing_support::Launch;
+using testing_support::PtyProcess;
 
 constexpr std::string_view frame_end = "\x1b[?2026l";
 constexpr std::string_view menu_title = "KAVRIN v.2.0";
@@ -56,7 +59,8 @@ const char* name_of(Sound sound) { return sound == Sound::alsa_null ? "ALSA null
 
 class Game {
  public:
-  Game(const std::string& binary, Sound sound) : process_(start(binary, sound)) {}
+  Game(const std::string& binary, Sound sound)
+      : process_(launch(binary, sound), [this](std::string_view out) { unread_ += out; }) {}
 
   pid_t pid() const { return process_.pid(); }
   Clock::time_point start_time() const { return process_.start_time(); }
@@ -65,10 +69,9 @@ class Game {
   bool frame_with(std::string_view needle, std::chrono::milliseconds limit = 5s) {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
-      bool found = false;
-      const std::string frame = process_.read_until(frame_end, 5s, &found);
-      if (!found) return false;
-      if (frame.find(needle) != std::string::npos) return true;
+      const std::optional<std::string> frame = next_frame(5s);
+      if (!frame) return false;
+      if (frame->find(needle) != std::string::npos) return true;
     }
     return false;
   }
@@ -77,43 +80,62 @@ class Game {
   // none came.
   double key_to_frame(std::string_view key) {
     const auto sent = Clock::now();
-    process_.send(key);
-    bool found = false;
-    process_.read_until(frame_end, 2s, &found);
-    return found ? ms_between(sent, Clock::now()) : -1.0;
+    process_.write(key);
+    return next_frame(2s) ? ms_between(sent, Clock::now()) : -1.0;
   }
 
-  void type(std::string_view keys) { process_.send(keys); }
+  void type(std::string_view keys) { process_.write(keys); }
 
-  void press(std::string_view key, std::chrono::milliseconds settle = 300ms) {
-    process_.send(key);
-    process_.drain(settle);
+  // The key, then its output until `quiet` passes with nothing more.
+  void press(std::string_view key, std::chrono::milliseconds quiet = 300ms) {
+    process_.write(key);
+    while (process_.read(quiet)) {
+    }
+    unread_.clear();
   }
 
   // True when the program ended by itself within a few seconds.
   bool quit() {
-    process_.send("q");
-    process_.read_to_end(5s);
-    return process_.ended();
+    process_.write("q");
+    return process_.wait_for_exit(5s).has_value();
   }
 
  private:
-  PtyProcess start(const std::string& binary, Sound sound) {
-    std::vector<PtyProcess::Env> env = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"},
-                                        {"LANG", "C.UTF-8"}, {"HOME", home_.path().string()},
-                                        {"ALSA_CONFIG_PATH", ""}};
+  // The output up to the end of the next frame, which is taken; nothing when none came within
+  // `limit`.
+  std::optional<std::string> next_frame(std::chrono::milliseconds limit) {
+    const auto end_of_frame = [&] { return unread_.find(frame_end); };
+    if (!process_.read_until([&] { return end_of_frame() != std::string::npos; }, limit)) {
+      return std::nullopt;
+    }
+    const std::size_t length = end_of_frame() + frame_end.size();
+    std::string frame = unread_.substr(0, length);
+    unread_.erase(0, length);
+    return frame;
+  }
+
+  Launch launch(const std::string& binary, Sound sound) {
+    Launch launch;
+    launch.program = binary;
+    launch.dir = files_.path();
+    launch.start_modes = testing_support::StartModes::raw;
+    launch.removed_environment = {"ALSA_CONFIG_PATH"};
+    launch.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"},
+                          {"LANG", "C.UTF-8"}, {"HOME", home_.path().string()}};
     if (sound == Sound::alsa_null) {
       std::ofstream(home_.path() / ".asoundrc") << "pcm.!default {\n  type null\n}\n";
     } else {
-      std::ofstream(home_.path() / "no-devices.conf") << "\n";
-      env.push_back({"ALSA_CONFIG_PATH", (home_.path() / "no-devices.conf").string()});
+      const std::filesystem::path config = home_.path() / "no-devices.conf";
+      std::ofstream(config) << "\n";
+      launch.environment.emplace_back("ALSA_CONFIG_PATH", config.string());
     }
-    return PtyProcess({binary}, env, files_.path().string());
+    return launch;
   }
 
   TempDir home_;
   TempDir files_;
-  PtyProcess process_;
+  std::string unread_;  // output not yet taken as a frame
+  PtyProcess process_;  // last: it starts the program, whose output needs all of the above
 };
 
 struct Summary {

@@ -10,11 +10,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "frame_bytes.h"
 #include "frame_file.h"
 #include "game_script.h"
-#include "pty_process.h"
+#include "support/pty_process.h"
 
 namespace {
 
@@ -42,10 +43,15 @@ constexpr std::string_view kinds[] = {bench::tile_move, bench::menu_bar_move, be
 std::optional<std::vector<std::string>> ncurses_output(const std::string& frame_file, const Mode& m,
                                                        std::size_t frames) {
 #ifdef KAVRIN_BENCH_NCURSES_REPLAY
-  bench::PtyProcess replay({KAVRIN_BENCH_NCURSES_REPLAY, frame_file, m.replay_depth},
-                           {{"TERM", m.term}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
+  testing_support::Launch launch;
+  launch.program = KAVRIN_BENCH_NCURSES_REPLAY;
+  launch.arguments = {frame_file, m.replay_depth};
+  launch.environment = {{"TERM", m.term}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+  launch.start_modes = testing_support::StartModes::raw;
+  std::string out;
+  testing_support::PtyProcess replay(launch, [&out](std::string_view bytes) { out.append(bytes); });
   if (!replay.started()) return std::nullopt;
-  const std::string out = replay.read_to_end(std::chrono::seconds(60));
+  replay.wait_for_exit(std::chrono::seconds(60));
   const std::string_view marker = bench::frame_marker;
   std::vector<std::string> chunks;
   std::size_t from = out.find(marker);

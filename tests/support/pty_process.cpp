@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace testing_support {
 namespace {
@@ -23,6 +25,7 @@ int milliseconds(std::chrono::milliseconds wait) { return static_cast<int>(wait.
 
 [[noreturn]] void exec_program(const Launch& launch) {
   if (!launch.dir.empty() && ::chdir(launch.dir.c_str()) != 0) ::_exit(126);
+  for (const std::string& name : launch.removed_environment) ::unsetenv(name.c_str());
   for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);
   if (launch.hangup == Hangup::ignored) ::signal(SIGHUP, SIG_IGN);
   if (launch.privileges == Privileges::dropped && ::geteuid() == 0) {
@@ -30,7 +33,12 @@ int milliseconds(std::chrono::milliseconds wait) { return static_cast<int>(wait.
   }
   const rlimit no_core{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_core);
-  ::execl(launch.program.c_str(), launch.program.c_str(), static_cast<char*>(nullptr));
+  std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
+  for (const std::string& argument : launch.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
   ::_exit(127);
 }
 
@@ -92,7 +100,10 @@ PtyProcess::PtyProcess(const Launch& launch, Sink output) : output_(std::move(ou
   int pid_pipe[2];
   if (::pipe2(pid_pipe, O_CLOEXEC) != 0) return;
   termios modes = shell_modes();
-  winsize size{static_cast<unsigned short>(launch.rows), static_cast<unsigned short>(launch.cols), 0, 0};
+  if (launch.start_modes == StartModes::raw) ::cfmakeraw(&modes);
+  winsize size{static_cast<unsigned short>(launch.rows), static_cast<unsigned short>(launch.cols),
+               0, 0};
+  started_at_ = std::chrono::steady_clock::now();
   child_ = ::forkpty(&master_, nullptr, &modes, &size);
   if (child_ == 0) {
     ::close(pid_pipe[0]);
@@ -148,6 +159,30 @@ bool PtyProcess::read(std::chrono::milliseconds wait) {
   }
   output_(std::string_view(buffer, static_cast<std::size_t>(n)));
   return true;
+}
+
+bool PtyProcess::read_until(const std::function<bool()>& condition,
+                            std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    read(10ms);
+  }
+  return true;
+}
+
+void PtyProcess::read_for(std::chrono::milliseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) read(10ms);
+}
+
+std::optional<int> PtyProcess::wait_for_exit(std::chrono::milliseconds limit) {
+  read_until([&] { return poll_exit().has_value(); }, limit);
+  // What it wrote last (leaving the alternate screen, say) may still be unread.
+  const auto give_up = std::chrono::steady_clock::now() + 1s;
+  while (read(50ms) && std::chrono::steady_clock::now() < give_up) {
+  }
+  return poll_exit();
 }
 
 void PtyProcess::resize(int rows, int cols) {

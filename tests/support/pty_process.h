@@ -1,7 +1,8 @@
 #pragma once
 
 // A program run on a pseudo-terminal of its own, seen from the terminal's side: what it writes
-// is read from the master, what a user types is written there.
+// is read from the master, what a user types is written there. The pty tests and the
+// benchmarks that measure the program from outside both run it so.
 #include <sys/types.h>
 #include <termios.h>
 
@@ -28,9 +29,14 @@ enum class Privileges { as_is, dropped };  // dropped: run as nobody, so modes b
 enum class Group { session_leader, own_group };
 // The colours of cells nothing has painted: the emulator's own, or the PC's grey on black.
 enum class PlainCells { emulator_default, pc_grey_on_black };
+// The terminal's modes when the program starts: a shell's, or raw, so that not a byte the
+// program writes is changed on the way (the benchmarks count them).
+enum class StartModes { shell, raw };
 
 struct Launch {
   std::string program;
+  std::vector<std::string> arguments;
+  std::vector<std::string> removed_environment;  // taken out before `environment` is set
   std::vector<std::pair<std::string, std::string>> environment;
   std::filesystem::path dir;  // empty: where the tests run
   int rows = 25;
@@ -38,6 +44,7 @@ struct Launch {
   Hangup hangup = Hangup::default_action;
   Privileges privileges = Privileges::as_is;
   Group group = Group::session_leader;
+  StartModes start_modes = StartModes::shell;
   PlainCells plain_cells = PlainCells::emulator_default;
   std::string before;  // what the "shell" had on the screen before the program started
 };
@@ -63,6 +70,8 @@ class PtyProcess {
   bool started() const { return program_ > 0 && slave_ >= 0; }
   // The program itself, also when a stand-in shell runs above it.
   pid_t pid() const { return program_; }
+  // Taken just before the program was started.
+  std::chrono::steady_clock::time_point start_time() const { return started_at_; }
   void signal(int number) const;
 
   // Writes every byte (until the deadline), reading the output meanwhile so that neither
@@ -70,6 +79,14 @@ class PtyProcess {
   void write(std::string_view bytes);
   // Reads what arrives within `wait`; false when nothing did.
   bool read(std::chrono::milliseconds wait);
+  // Reads output until the condition holds or the limit passes; false at the limit.
+  bool read_until(const std::function<bool()>& condition,
+                  std::chrono::milliseconds limit = deadline);
+  // Reads output for a while (to see that something does not happen).
+  void read_for(std::chrono::milliseconds time);
+  // The wait status once the program has ended, its last output read; nothing if it still
+  // runs at the limit.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit = deadline);
   void resize(int rows, int cols);
   // Closes the terminal's side, as a terminal window does when it is closed.
   void hang_up();
@@ -87,6 +104,7 @@ class PtyProcess {
   int slave_ = -1;
   pid_t child_ = -1;  // what forkpty made: the program, or the stand-in shell above it
   pid_t program_ = -1;
+  std::chrono::steady_clock::time_point started_at_{};
   std::optional<int> status_;
 };
 

@@ -24,29 +24,6 @@ void PtyScreen::resize(int rows, int cols) {
   process_.resize(rows, cols);
 }
 
-bool PtyScreen::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    process_.read(10ms);
-  }
-  return true;
-}
-
-void PtyScreen::settle(std::chrono::milliseconds time) {
-  const auto end = std::chrono::steady_clock::now() + time;
-  while (std::chrono::steady_clock::now() < end) process_.read(10ms);
-}
-
-std::optional<int> PtyScreen::wait_for_exit(std::chrono::milliseconds limit) {
-  wait_until([&] { return process_.poll_exit().has_value(); }, limit);
-  // What it wrote last (leaving the alternate screen, say) may still be unread.
-  const auto give_up = std::chrono::steady_clock::now() + 1s;
-  while (process_.read(50ms) && std::chrono::steady_clock::now() < give_up) {
-  }
-  return process_.poll_exit();
-}
-
 void PtyScreen::take(std::string_view bytes) {
   output_.append(bytes);
   screen_.feed(bytes);

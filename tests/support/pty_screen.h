@@ -34,12 +34,17 @@ class PtyScreen {
   void hang_up() { process_.hang_up(); }
 
   // Reads output until the condition holds or the limit passes.
-  bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = deadline);
+  bool wait_until(const std::function<bool()>& condition,
+                  std::chrono::milliseconds limit = deadline) {
+    return process_.read_until(condition, limit);
+  }
   // Reads output for a while (to see that something does not happen).
-  void settle(std::chrono::milliseconds time);
+  void settle(std::chrono::milliseconds time) { process_.read_for(time); }
   // The wait status once the program has ended, its last output read; nothing if it still
   // runs at the limit.
-  std::optional<int> wait_for_exit(std::chrono::milliseconds limit = deadline);
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit = deadline) {
+    return process_.wait_for_exit(limit);
+  }
   bool stopped() const { return process_.stopped(); }
 
   // The terminal's modes now, and as the shell had them before the program started.
