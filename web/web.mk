@@ -11,8 +11,7 @@ WEB_ENV = NODE_PATH=/usr/share/nodejs
 ifeq ($(shell test -w /usr/share/emscripten/cache && echo yes),)
 WEB_ENV += EM_CACHE=$(HOME)/.cache/kavrin-emscripten
 endif
-# The shared code uses a few C++20 range algorithms that this library lacks.
-WEB_CXX_FLAGS = -fexceptions -include $(CURDIR)/web/compat/ranges_algorithms.h
+WEB_CXX_FLAGS = -fexceptions
 WEB_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DKAVRIN_TESTS=OFF "-DCMAKE_CXX_FLAGS=$(WEB_CXX_FLAGS)"
 ifdef CI
 WEB_CMAKE_FLAGS += -DKAVRIN_WERROR=ON

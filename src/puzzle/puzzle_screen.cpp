@@ -30,7 +30,7 @@ scheme::WindowColors colors_of(const store::FactStore& facts, int n, ColorItem i
 
 bool is_open(const console::Console& console, int number) {
   const auto stack = console.window_stack();
-  return std::ranges::find(stack, number) != stack.end();
+  return std::find(stack.begin(), stack.end(), number) != stack.end();
 }
 
 // Each entry opens windows 30 and 31 afresh; the ones of the previous entry are closed first so

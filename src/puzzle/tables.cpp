@@ -29,7 +29,8 @@ constexpr std::array<TileLabel, 15> label_table{{
 std::span<const CellPosition> cell_positions() { return cell_table; }
 
 std::optional<CellPosition> cell_position(int cell) {
-  const auto it = std::ranges::find(cell_table, cell, &CellPosition::cell);
+  const auto it = std::find_if(cell_table.begin(), cell_table.end(),
+                               [cell](const CellPosition& at) { return at.cell == cell; });
   if (it == cell_table.end()) return std::nullopt;
   return *it;
 }
@@ -37,7 +38,8 @@ std::optional<CellPosition> cell_position(int cell) {
 std::span<const TileLabel> tile_labels() { return label_table; }
 
 std::optional<int> tile_of_label(std::string_view label) {
-  const auto it = std::ranges::find(label_table, label, &TileLabel::label);
+  const auto it = std::find_if(label_table.begin(), label_table.end(),
+                               [label](const TileLabel& tile) { return tile.label == label; });
   if (it == label_table.end()) return std::nullopt;
   return it->tile;
 }
