@@ -342,11 +342,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- a directory the game may not write ----------------------------------------------------
 
+// The game runs from a copy that the dropped user may execute wherever the build lies.
 TEST(ReadOnlyDirectory, QuitRestoresTheTerminalReportsAndExitsOne) {
   TempDir dir;
   dir.write("tiles.sys", "duration(8)\n");
   ::chmod(dir.path().c_str(), 0555);
-  PtyScreen game(game_in(dir, Hangup::default_action, Privileges::dropped));
+  testing_support::GameCopy copy;
+  Launch launch = game_in(dir, Hangup::default_action, Privileges::dropped);
+  launch.program = copy.program();
+  PtyScreen game(launch);
   ASSERT_TRUE(game.started());
   ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); })) << game.screen().all_text();
   game.send("q");

@@ -18,6 +18,17 @@ Launch game_launch(const std::filesystem::path& dir) {
   return launch;
 }
 
+GameCopy::GameCopy() {
+  namespace fs = std::filesystem;
+  const fs::path copy = dir_ / "kavrin";
+  fs::copy_file(kavrin_binary(), copy);
+  const auto runnable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(copy, runnable);
+  fs::permissions(dir_.path(), runnable);
+  program_ = copy.string();
+}
+
 bool menu_shown(const PtyScreen& game) {
   return game.screen().text(9, 33, 15) == "Work the Puzzle";
 }

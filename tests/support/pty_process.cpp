@@ -33,6 +33,10 @@ int milliseconds(std::chrono::milliseconds wait) { return static_cast<int>(wait.
   }
   const rlimit no_core{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_core);
+  if (launch.address_space != 0) {
+    const rlimit space{launch.address_space, launch.address_space};
+    ::setrlimit(RLIMIT_AS, &space);
+  }
   std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
   for (const std::string& argument : launch.arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));

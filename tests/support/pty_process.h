@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -47,6 +48,7 @@ struct Launch {
   StartModes start_modes = StartModes::shell;
   PlainCells plain_cells = PlainCells::emulator_default;
   std::string before;  // what the "shell" had on the screen before the program started
+  std::size_t address_space = 0;  // the program's limit in bytes (RLIMIT_AS); 0: none
 };
 
 // The modes a shell leaves a terminal in: canonical, echoing, signals on, CR/NL mapped.
