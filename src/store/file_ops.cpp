@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <system_error>
 
 namespace store {
 namespace {
@@ -29,6 +30,11 @@ std::string unique_suffix(int attempt) {
 }
 
 }  // namespace
+
+std::string error_text(int error) {
+  if (error == not_a_regular_file) return "not a regular file";
+  return std::generic_category().message(error);
+}
 
 FileResult<FileOps::Created> SystemFileOps::create_unique(const std::filesystem::path& dir,
                                                           std::string_view stem, unsigned mode) {
@@ -89,29 +95,35 @@ std::optional<std::filesystem::path> SystemFileOps::link_target(const std::files
 }
 
 FileResult<std::string> read_whole_file(const std::filesystem::path& file) {
-  int fd = retrying([&] { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); });
+  // Without O_NONBLOCK a FIFO would hold the start until someone writes to it.
+  int fd = retrying([&] { return ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return {{}, errno};
-  std::string content;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-    content.reserve(static_cast<std::size_t>(info.st_size) + read_chunk);
-  }
-  for (;;) {
+  int error = ::fstat(fd, &info) != 0 ? errno : 0;
+  if (!error && S_ISDIR(info.st_mode)) error = EISDIR;
+  if (!error && !S_ISREG(info.st_mode)) error = not_a_regular_file;
+  std::string content;
+  // A regular file ends; one that keeps growing as it is read is not read for ever.
+  const std::size_t limit = error ? 0 : static_cast<std::size_t>(info.st_size) + read_chunk;
+  if (!error) content.reserve(limit);
+  while (!error) {
     std::size_t used = content.size();
+    if (used >= limit) {
+      error = EFBIG;
+      break;
+    }
     content.resize(used + read_chunk);
     ssize_t got = retrying([&] { return ::read(fd, content.data() + used, read_chunk); });
-    if (got <= 0) {
-      int error = got < 0 ? errno : 0;
-      content.resize(used);
-      ::close(fd);
-      return {std::move(content), error};
-    }
-    content.resize(used + static_cast<std::size_t>(got));
+    content.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
+    if (got < 0) error = errno;
+    if (got <= 0) break;
   }
+  ::close(fd);
+  return {std::move(content), error};
 }
 
 bool can_open_for_reading(const std::filesystem::path& file) {
-  int fd = retrying([&] { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); });
+  int fd = retrying([&] { return ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return false;
   ::close(fd);
   return true;

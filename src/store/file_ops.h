@@ -8,12 +8,19 @@
 
 namespace store {
 
-// The result of a file operation: a value, or the errno that stopped it (0 for success).
+// The result of a file operation: a value, or what stopped it (0 for success): an errno, or
+// one of the program's own reasons below.
 template <class T>
 struct FileResult {
   T value{};
   int error = 0;
 };
+
+// Reasons of the program's own, below zero so that no errno is mistaken for them.
+inline constexpr int not_a_regular_file = -1;
+
+// "No such file or directory", "not a regular file" ...
+std::string error_text(int error);
 
 // The file system calls a save makes, one by one, so that a test can make any of them fail.
 class FileOps {
@@ -58,9 +65,11 @@ class SystemFileOps : public FileOps {
   std::optional<std::filesystem::path> link_target(const std::filesystem::path& file) override;
 };
 
-// The whole content of a file, or the errno that stopped the reading.
+// The whole content of a regular file, read through one descriptor opened without waiting;
+// not_a_regular_file for anything else (a directory gives EISDIR).
 FileResult<std::string> read_whole_file(const std::filesystem::path& file);
 
+// Whether the file can be opened for reading; never waits, not even on a FIFO.
 bool can_open_for_reading(const std::filesystem::path& file);
 
 }  // namespace store
