@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,16 +36,33 @@ store::FactStore new_settings() {
 }
 
 // The real calls, numbered; the one numbered `failing` fails with `error` instead of being
-// made. Only calls that can fail count; the two look-ups only report what is there.
+// made, and so does every call named in `always`. Only calls that can fail count; the
+// look-ups only report what is there.
 class FailNthCall : public store::SystemFileOps {
  public:
-  explicit FailNthCall(int failing = -1, int error = 0) : failing_(failing), error_(error) {}
+  explicit FailNthCall(int failing = -1, int error = 0, std::set<std::string> always = {})
+      : failing_(failing), error_(error), always_(std::move(always)) {}
   int calls() const { return calls_; }
   std::vector<std::string> names;
 
+  int check_writable(const fs::path& file) override {
+    return fails("check_writable") ? error_ : SystemFileOps::check_writable(file);
+  }
+  FileResult<int> create_unnamed(const fs::path& dir, unsigned mode) override {
+    if (fails("create")) return {-1, error_};
+    return SystemFileOps::create_unnamed(dir, mode);
+  }
+  FileResult<fs::path> name_unnamed(int fd, const fs::path& dir, std::string_view stem) override {
+    if (fails("name")) return {{}, error_};
+    return SystemFileOps::name_unnamed(fd, dir, stem);
+  }
   FileResult<Created> create_unique(const fs::path& dir, std::string_view stem, unsigned mode) override {
     if (fails("create")) return {{}, error_};
     return SystemFileOps::create_unique(dir, stem, mode);
+  }
+  FileResult<int> open_for_writing(const fs::path& file) override {
+    if (fails("open_for_writing")) return {-1, error_};
+    return SystemFileOps::open_for_writing(file);
   }
   int set_mode(int fd, unsigned mode) override {
     return fails("set_mode") ? error_ : SystemFileOps::set_mode(fd, mode);
@@ -53,6 +71,9 @@ class FailNthCall : public store::SystemFileOps {
     // A short write first, so that the rest is a call of its own.
     if (fails("write")) return {0, error_};
     return SystemFileOps::write(fd, bytes.substr(0, std::max<std::size_t>(1, bytes.size() / 2)));
+  }
+  int truncate(int fd, std::size_t size) override {
+    return fails("truncate") ? error_ : SystemFileOps::truncate(fd, size);
   }
   int sync(int fd) override { return fails("sync") ? error_ : SystemFileOps::sync(fd); }
   int close(int fd) override {
@@ -68,11 +89,13 @@ class FailNthCall : public store::SystemFileOps {
 
  private:
   bool fails(const char* name) {
+    if (always_.count(name)) return true;
     names.push_back(name);
     return calls_++ == failing_;
   }
   int failing_;
   int error_;
+  std::set<std::string> always_;
   int calls_ = 0;
 };
 
@@ -130,6 +153,14 @@ TEST(SaveFaults, EveryCallThatFailsLeavesTheOldSettingsAndNamesFileAndReason) {
         const std::string step = ops.names.at(static_cast<std::size_t>(failing));
         SCOPED_TRACE(step + " failing with " + std::strerror(error) +
                      (layout == Layout::symbolic_link ? ", through a link" : ""));
+        EXPECT_EQ(fs::is_symlink(setup.settings), layout == Layout::symbolic_link);
+        EXPECT_EQ(setup.files_left(), files_before) << "a half-written file was left";
+        if (step == "create") {
+          // No new file beside the old one: the old one is written anew in place.
+          EXPECT_FALSE(failure) << failure->to_string();
+          EXPECT_EQ(setup.bytes_at(setup.content), "colors(frame,112)\nduration(5)\n");
+          continue;
+        }
         ASSERT_TRUE(failure);
         const std::string report = failure->to_string();
         EXPECT_EQ(report.rfind(setup.settings.string() + ": error: ", 0), 0u) << report;
@@ -139,9 +170,44 @@ TEST(SaveFaults, EveryCallThatFailsLeavesTheOldSettingsAndNamesFileAndReason) {
           EXPECT_EQ(setup.bytes_at(setup.content), "colors(frame,112)\nduration(5)\n");
         } else {
           EXPECT_EQ(setup.bytes_at(setup.content), old_settings);
-          EXPECT_EQ(setup.files_left(), files_before) << "a half-written file was left";
         }
+      }
+    }
+  }
+}
+
+// The rewrite in place, when no new file can be made: each of its calls failing is reported
+// with its reason, and nothing is left beside the file.
+TEST(SaveFaults, EveryCallOfARewriteInPlaceThatFailsIsReported) {
+  for (const Layout layout : {Layout::plain_file, Layout::symbolic_link}) {
+    int total = 0;
+    {
+      SettingsDir clean(layout);
+      FailNthCall counting(-1, EACCES, {"create"});
+      ASSERT_FALSE(store::save_facts(new_settings(), clean.settings, counting));
+      total = counting.calls();
+      ASSERT_EQ(clean.bytes_at(clean.content), "colors(frame,112)\nduration(5)\n");
+    }
+    ASSERT_GE(total, 5) << "open, writes, truncate, sync, close";
+    std::cout << "[ figure   ] " << total * 3 << " failures injected into a rewrite in place of "
+              << total << " calls" << (layout == Layout::symbolic_link ? ", through a link" : "") << "\n";
+    for (const int error : {EIO, ENOSPC, EACCES}) {
+      for (int failing = 0; failing < total; ++failing) {
+        SettingsDir setup(layout);
+        const std::size_t files_before = setup.files_left();
+        FailNthCall ops(failing, error, {"create"});
+        const auto failure = store::save_facts(new_settings(), setup.settings, ops);
+        const std::string step = ops.names.at(static_cast<std::size_t>(failing));
+        SCOPED_TRACE(step + " failing with " + std::strerror(error));
+        ASSERT_TRUE(failure);
+        const std::string report = failure->to_string();
+        EXPECT_EQ(report.rfind(setup.settings.string() + ": error: ", 0), 0u) << report;
+        EXPECT_NE(report.find(std::strerror(error)), std::string::npos) << report;
+        EXPECT_EQ(setup.files_left(), files_before);
         EXPECT_EQ(fs::is_symlink(setup.settings), layout == Layout::symbolic_link);
+        if (step == "check_writable" || step == "open_for_writing") {
+          EXPECT_EQ(setup.bytes_at(setup.content), old_settings);
+        }
       }
     }
   }

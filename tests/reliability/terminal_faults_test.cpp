@@ -342,10 +342,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- a directory the game may not write ----------------------------------------------------
 
-// The game runs from a copy that the dropped user may execute wherever the build lies.
+// No settings file yet, and none can be made. (A file there is written in place, or kept when
+// the game may not write it: see the file fault tests.) The game runs from a copy that the
+// dropped user may execute wherever the build lies.
 TEST(ReadOnlyDirectory, QuitRestoresTheTerminalReportsAndExitsOne) {
   TempDir dir;
-  dir.write("tiles.sys", "duration(8)\n");
   ::chmod(dir.path().c_str(), 0555);
   testing_support::GameCopy copy;
   Launch launch = game_in(dir, Hangup::default_action, Privileges::dropped);
@@ -357,7 +358,7 @@ TEST(ReadOnlyDirectory, QuitRestoresTheTerminalReportsAndExitsOne) {
   const auto status = game.wait_for_exit();
   ::chmod(dir.path().c_str(), 0755);
   EXPECT_TRUE(exited_with(status, 1)) << describe(status);
-  EXPECT_EQ(dir.read("tiles.sys"), "duration(8)\n");
+  EXPECT_TRUE(dir.names().empty());
   EXPECT_TRUE(shell_modes_back(game.modes()));
   EXPECT_FALSE(game.screen().alternate_screen());
   const std::string report =

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,46 +48,66 @@ FactStore settings() {
 constexpr const char* settings_text = "colors(frame,112)\nduration(5)\n";
 
 enum class Step {
-  create, set_mode, write, short_write, no_progress, sync, close, rename, sync_directory
+  create, set_mode, write, short_write, no_progress, sync, name, close, rename, sync_directory,
+  open_for_writing, truncate,
+  no_unnamed_files,  // a file system without unnamed files: the save names its new file at once
 };
 
-// The real calls, except that one step fails.
+// The real calls, except that the given steps fail.
 class FailingOps : public SystemFileOps {
  public:
-  FailingOps(Step step, int error) : step_(step), error_(error) {}
+  FailingOps(std::set<Step> steps, int error) : steps_(std::move(steps)), error_(error) {}
+  FailingOps(Step step, int error) : FailingOps(std::set<Step>{step}, error) {}
 
   FileResult<Created> create_unique(const fs::path& dir, std::string_view stem,
                                     unsigned mode) override {
-    if (step_ == Step::create) return {{}, error_};
+    if (failing(Step::create)) return {{}, error_};
     return SystemFileOps::create_unique(dir, stem, mode);
   }
+  FileResult<int> create_unnamed(const fs::path& dir, unsigned mode) override {
+    if (failing(Step::no_unnamed_files)) return {-1, not_supported};
+    if (failing(Step::create)) return {-1, error_};
+    return SystemFileOps::create_unnamed(dir, mode);
+  }
+  FileResult<fs::path> name_unnamed(int fd, const fs::path& dir, std::string_view stem) override {
+    if (failing(Step::name)) return {{}, error_};
+    return SystemFileOps::name_unnamed(fd, dir, stem);
+  }
+  FileResult<int> open_for_writing(const fs::path& file) override {
+    if (failing(Step::open_for_writing)) return {-1, error_};
+    return SystemFileOps::open_for_writing(file);
+  }
   int set_mode(int fd, unsigned mode) override {
-    return step_ == Step::set_mode ? error_ : SystemFileOps::set_mode(fd, mode);
+    return failing(Step::set_mode) ? error_ : SystemFileOps::set_mode(fd, mode);
   }
   FileResult<std::size_t> write(int fd, std::string_view bytes) override {
-    if (step_ == Step::write) return {0, error_};
-    if (step_ == Step::no_progress) return {0, 0};
-    if (step_ == Step::short_write) {
+    if (failing(Step::write)) return {0, error_};
+    if (failing(Step::no_progress)) return {0, 0};
+    if (failing(Step::short_write)) {
       if (wrote_part_) return {0, error_};
       wrote_part_ = true;
       return SystemFileOps::write(fd, bytes.substr(0, bytes.size() / 2));
     }
     return SystemFileOps::write(fd, bytes);
   }
-  int sync(int fd) override { return step_ == Step::sync ? error_ : SystemFileOps::sync(fd); }
+  int truncate(int fd, std::size_t size) override {
+    return failing(Step::truncate) ? error_ : SystemFileOps::truncate(fd, size);
+  }
+  int sync(int fd) override { return failing(Step::sync) ? error_ : SystemFileOps::sync(fd); }
   int close(int fd) override {
     int real = SystemFileOps::close(fd);  // the descriptor is gone even when close reports EIO
-    return step_ == Step::close ? error_ : real;
+    return failing(Step::close) ? error_ : real;
   }
   int rename(const fs::path& from, const fs::path& to) override {
-    return step_ == Step::rename ? error_ : SystemFileOps::rename(from, to);
+    return failing(Step::rename) ? error_ : SystemFileOps::rename(from, to);
   }
   int sync_directory(const fs::path& dir) override {
-    return step_ == Step::sync_directory ? error_ : SystemFileOps::sync_directory(dir);
+    return failing(Step::sync_directory) ? error_ : SystemFileOps::sync_directory(dir);
   }
 
  private:
-  Step step_;
+  bool failing(Step step) const { return steps_.count(step) != 0; }
+  std::set<Step> steps_;
   int error_;
   bool wrote_part_ = false;
 };
@@ -98,6 +119,8 @@ struct Failure {
   friend void PrintTo(const Failure& f, std::ostream* os) { *os << f.reason; }
 };
 
+// Failures of the new file; a failed creation is followed by a rewrite in place when there
+// is an old file (below).
 const std::vector<Failure> failures = {
     {Step::create, EACCES, "cannot create file: Permission denied"},
     {Step::set_mode, EPERM, "cannot set mode: Operation not permitted"},
@@ -105,33 +128,122 @@ const std::vector<Failure> failures = {
     {Step::short_write, ENOSPC, "cannot write: No space left on device"},
     {Step::no_progress, 0, "cannot write: No space left on device"},
     {Step::sync, EIO, "cannot sync: Input/output error"},
+    {Step::name, ENOSPC, "cannot name file: No space left on device"},
     {Step::close, EDQUOT, "cannot close: Disk quota exceeded"},
     {Step::rename, EXDEV, "cannot rename: Invalid cross-device link"},
 };
 
-class SaveFailure : public testing::TestWithParam<Failure> {};
+// Every failure, with unnamed new files and without them.
+struct WayAndFailure {
+  bool unnamed;
+  Failure failure;
+  friend void PrintTo(const WayAndFailure& c, std::ostream* os) {
+    *os << c.failure.reason << (c.unnamed ? "" : ", named at once");
+  }
+};
+
+std::vector<WayAndFailure> both_ways(bool with_create) {
+  std::vector<WayAndFailure> cases;
+  for (bool unnamed : {true, false}) {
+    for (const Failure& f : failures) {
+      if (f.step == Step::create && !with_create) continue;
+      if (f.step == Step::name && !unnamed) continue;  // a file made with its name needs none
+      cases.push_back({unnamed, f});
+    }
+  }
+  return cases;
+}
+
+std::set<Step> steps_of(const WayAndFailure& c) {
+  std::set<Step> steps{c.failure.step};
+  if (!c.unnamed) steps.insert(Step::no_unnamed_files);
+  return steps;
+}
+
+class SaveFailure : public testing::TestWithParam<WayAndFailure> {};
 
 TEST_P(SaveFailure, LeavesTheOldFileAsItWas) {
   TempDir dir;
   write(dir / "tiles.sys", old_content);
-  FailingOps ops(GetParam().step, GetParam().error);
+  FailingOps ops(steps_of(GetParam()), GetParam().failure.error);
   auto error = save_facts(settings(), dir / "tiles.sys", ops);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->reason, GetParam().reason);
+  EXPECT_EQ(error->reason, GetParam().failure.reason);
   EXPECT_EQ(read(dir / "tiles.sys"), old_content);
   EXPECT_EQ(dir.names(), (std::set<std::string>{"tiles.sys"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SaveFailure, testing::ValuesIn(failures));
+INSTANTIATE_TEST_SUITE_P(Steps, SaveFailure, testing::ValuesIn(both_ways(false)));
+
+// No new file can be made beside the old one (a directory the user may not write, no inode
+// left): the old file is written anew through its own name, keeping its inode and mode.
+TEST(Save, WithoutANewFileTheOldOneIsRewrittenInPlace) {
+  for (const std::string& old_text : {std::string(old_content) + "colors(frame,7)\n", std::string("duration(1)\n")}) {
+    for (const int error : {EACCES, ENOSPC, EDQUOT}) {
+      for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(std::string(std::strerror(error)) + (unnamed ? "" : ", named at once") + ", old " + old_text);
+        TempDir dir;
+        write(dir / "tiles.sys", old_text);
+        fs::permissions(dir / "tiles.sys", static_cast<fs::perms>(0640));
+        struct stat before {};
+        ::stat((dir / "tiles.sys").c_str(), &before);
+        std::set<Step> steps{Step::create};
+        if (!unnamed) steps.insert(Step::no_unnamed_files);
+        FailingOps ops(steps, error);
+        auto failure = save_facts(settings(), dir / "tiles.sys", ops);
+        EXPECT_FALSE(failure) << failure->reason;
+        EXPECT_EQ(read(dir / "tiles.sys"), settings_text);
+        struct stat after {};
+        ::stat((dir / "tiles.sys").c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(mode_of(dir / "tiles.sys"), 0640u);
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"tiles.sys"}));
+      }
+    }
+  }
+}
+
+// The rewrite in place is the last way: when it fails too, the report says why. A failure
+// before any byte went in leaves the old content.
+TEST(Save, AFailedRewriteInPlaceIsReported) {
+  struct Case {
+    Step step;
+    int error;
+    std::string reason;
+    bool old_kept;
+  };
+  const std::vector<Case> cases = {
+      {Step::open_for_writing, EACCES, "cannot open for writing: Permission denied", true},
+      {Step::write, EIO, "cannot write: Input/output error", true},
+      {Step::no_progress, 0, "cannot write: No space left on device", true},
+      {Step::short_write, ENOSPC, "cannot write: No space left on device", false},
+      {Step::truncate, EIO, "cannot truncate: Input/output error", false},
+      {Step::sync, EIO, "cannot sync: Input/output error", false},
+      {Step::close, EDQUOT, "cannot close: Disk quota exceeded", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    write(dir / "tiles.sys", old_content);
+    FailingOps ops({Step::create, c.step}, c.error == 0 ? EACCES : c.error);
+    auto failure = save_facts(settings(), dir / "tiles.sys", ops);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->reason, c.reason);
+    if (c.old_kept) {
+      EXPECT_EQ(read(dir / "tiles.sys"), old_content);
+    }
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"tiles.sys"}));
+  }
+}
 
 // A new file takes its mode when created, so setting one is not a step here.
 TEST(Save, FailureLeavesNoFileWhenThereWasNone) {
-  for (const Failure& failure : failures) {
-    if (failure.step == Step::set_mode) continue;
+  for (const WayAndFailure& c : both_ways(true)) {
+    if (c.failure.step == Step::set_mode) continue;
     TempDir dir;
-    FailingOps ops(failure.step, failure.error);
-    EXPECT_TRUE(save_facts(settings(), dir / "tiles.sys", ops)) << failure.reason;
-    EXPECT_TRUE(dir.names().empty()) << failure.reason;
+    FailingOps ops(steps_of(c), c.failure.error);
+    EXPECT_TRUE(save_facts(settings(), dir / "tiles.sys", ops)) << c.failure.reason;
+    EXPECT_TRUE(dir.names().empty()) << c.failure.reason;
   }
 }
 
