@@ -147,6 +147,7 @@ TEST_P(ProtectedSettings, QuitKeepsWhatItMayNotWriteAndWritesInPlaceWhatItMay) {
   EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
   EXPECT_EQ(after.st_mode, before.st_mode);
   EXPECT_EQ(after.st_uid, before.st_uid);
+  ::chmod(settings.c_str(), 0644);  // so that a test not run as root can read it
   EXPECT_EQ(dir.names(), (std::set<std::string>{"tiles.sys"}));
   EXPECT_TRUE(shell_modes_back(game.modes()));
   EXPECT_FALSE(game.screen().alternate_screen());
