@@ -24,7 +24,9 @@ struct Target {
   std::optional<ReplaceFailure> failure;
 };
 
-Target refused(std::string step, int error) { return {{}, std::nullopt, ReplaceFailure{std::move(step), error}}; }
+Target refused(std::string step, int error) {
+  return {{}, std::nullopt, ReplaceFailure{std::move(step), error}};
+}
 
 // In a sticky world-writable directory anyone may plant a link; it is followed only when it
 // is the user's own or the directory owner's, as the kernel's fs.protected_symlinks has it.
@@ -93,8 +95,9 @@ struct NewFile {
 NewFile not_created(int error) { return {{}, ReplaceFailure{"cannot create file", error}, true}; }
 
 // Unnamed until it is complete, so that a save killed on the way leaves nothing behind.
-std::optional<NewFile> write_unnamed(FileOps& ops, const std::filesystem::path& dir, std::string_view stem,
-                                     const std::optional<FileStatus>& old, std::string_view bytes) {
+std::optional<NewFile> write_unnamed(FileOps& ops, const std::filesystem::path& dir,
+                                     std::string_view stem, const std::optional<FileStatus>& old,
+                                     std::string_view bytes) {
   auto created = ops.create_unnamed(dir, old ? old->mode : new_file_mode);
   if (created.error == not_supported) return std::nullopt;
   if (created.error) return not_created(created.error);
@@ -103,7 +106,8 @@ std::optional<NewFile> write_unnamed(FileOps& ops, const std::filesystem::path& 
   FileResult<std::filesystem::path> named;
   if (!failure) {
     named = ops.name_unnamed(fd, dir, stem);
-    if (named.error && named.error != not_supported) failure = ReplaceFailure{"cannot name file", named.error};
+    if (named.error && named.error != not_supported)
+      failure = ReplaceFailure{"cannot name file", named.error};
   }
   failure = closing(ops, fd, failure);
   if (failure) {
@@ -143,7 +147,8 @@ std::optional<ReplaceFailure> rewrite_in_place(FileOps& ops, const std::filesyst
     if (int error = write_all(ops, fd, bytes)) failure = ReplaceFailure{"cannot write", error};
   }
   if (!failure) {
-    if (int error = ops.truncate(fd, bytes.size())) failure = ReplaceFailure{"cannot truncate", error};
+    if (int error = ops.truncate(fd, bytes.size()))
+      failure = ReplaceFailure{"cannot truncate", error};
   }
   if (!failure) {
     if (int error = ops.sync(fd)) failure = ReplaceFailure{"cannot sync", error};
@@ -158,13 +163,15 @@ void remove_stale_new_files(FileOps& ops, const std::filesystem::path& dir, std:
     auto pid = temporary_name_pid(name, stem);
     if (!pid || ops.process_runs(*pid)) continue;
     auto status = ops.status_of(dir / name);
-    if (status.error || status.value.type != Type::regular || status.value.owner != ops.user()) continue;
+    if (status.error || status.value.type != Type::regular || status.value.owner != ops.user())
+      continue;
     ops.unlink(dir / name);
   }
 }
 
 std::optional<ReplaceFailure> replace_by_rename(FileOps& ops, const std::filesystem::path& file,
-                                                const std::filesystem::path& dir, const NewFile& fresh) {
+                                                const std::filesystem::path& dir,
+                                                const NewFile& fresh) {
   if (int error = ops.rename(fresh.file, file)) {
     ops.unlink(fresh.file);
     return ReplaceFailure{"cannot rename", error};

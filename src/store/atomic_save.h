@@ -12,7 +12,7 @@ namespace store {
 // Why a replacement failed: what was being done and what it failed with.
 struct ReplaceFailure {
   std::string step;
-  int error = 0;  // an errno or one of the reasons of file_ops.h
+  int error = 0;                  // an errno or one of the reasons of file_ops.h
   std::string to_string() const;  // e.g. "cannot write: No space left on device"
 };
 

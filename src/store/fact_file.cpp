@@ -36,8 +36,10 @@ std::optional<LoadError> load_fact_text(FactStore& facts, std::string_view text,
 
 std::optional<LoadError> load_facts(FactStore& facts, const std::filesystem::path& file) {
   auto content = read_whole_file(file);
-  if (content.error == not_a_regular_file) return LoadError{file.string(), 0, 0, error_text(content.error)};
-  if (content.error) return LoadError{file.string(), 0, 0, "cannot read: " + error_text(content.error)};
+  if (content.error == not_a_regular_file)
+    return LoadError{file.string(), 0, 0, error_text(content.error)};
+  if (content.error)
+    return LoadError{file.string(), 0, 0, "cannot read: " + error_text(content.error)};
   return load_fact_text(facts, content.value, file.string());
 }
 

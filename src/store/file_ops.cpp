@@ -29,9 +29,12 @@ auto retrying(Call call) {
 
 FileStatus status_from(const struct stat& info) {
   FileStatus status;
-  if (S_ISREG(info.st_mode)) status.type = FileStatus::Type::regular;
-  else if (S_ISDIR(info.st_mode)) status.type = FileStatus::Type::directory;
-  else if (S_ISLNK(info.st_mode)) status.type = FileStatus::Type::link;
+  if (S_ISREG(info.st_mode))
+    status.type = FileStatus::Type::regular;
+  else if (S_ISDIR(info.st_mode))
+    status.type = FileStatus::Type::directory;
+  else if (S_ISLNK(info.st_mode))
+    status.type = FileStatus::Type::link;
   status.mode = static_cast<unsigned>(info.st_mode & 07777);
   status.owner = static_cast<unsigned>(info.st_uid);
   status.device = static_cast<std::uint64_t>(info.st_dev);
@@ -41,7 +44,8 @@ FileStatus status_from(const struct stat& info) {
 
 // Digits only, no sign and no leading zero, as the names are written.
 std::optional<long> plain_number(std::string_view digits) {
-  if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && digits.size() > 1)) return std::nullopt;
+  if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && digits.size() > 1))
+    return std::nullopt;
   long value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
@@ -92,8 +96,9 @@ FileResult<FileOps::Created> SystemFileOps::create_unique(const std::filesystem:
 
 FileResult<int> SystemFileOps::create_unnamed(const std::filesystem::path& dir, unsigned mode) {
 #ifdef O_TMPFILE
-  int fd = retrying(
-      [&] { return ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode)); });
+  int fd = retrying([&] {
+    return ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+  });
   if (fd >= 0) return {fd, 0};
   // A kernel or file system without it: EISDIR from kernels that take the flag for O_DIRECTORY.
   if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return {-1, not_supported};
@@ -105,13 +110,15 @@ FileResult<int> SystemFileOps::create_unnamed(const std::filesystem::path& dir, 
 #endif
 }
 
-FileResult<std::filesystem::path> SystemFileOps::name_unnamed(int fd, const std::filesystem::path& dir,
+FileResult<std::filesystem::path> SystemFileOps::name_unnamed(int fd,
+                                                              const std::filesystem::path& dir,
                                                               std::string_view stem) {
   // Linking the descriptor itself (AT_EMPTY_PATH) needs a privilege; its /proc name does not.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < unique_name_attempts; ++attempt) {
     auto file = dir / temporary_name(stem, ::getpid(), attempt);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0) return {file, 0};
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return {file, 0};
     if (errno == EEXIST) continue;
     if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) return {{}, not_supported};
     return {{}, errno};
@@ -189,7 +196,8 @@ std::optional<std::filesystem::path> SystemFileOps::link_target(const std::files
 FileResult<std::vector<std::string>> SystemFileOps::names_in(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
     names.push_back(it->path().filename().string());
   }
   return {std::move(names), error.value()};
@@ -204,7 +212,8 @@ bool SystemFileOps::process_runs(long pid) {
 
 FileResult<std::string> read_whole_file(const std::filesystem::path& file) {
   // Without O_NONBLOCK a FIFO would hold the start until someone writes to it.
-  int fd = retrying([&] { return ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  int fd =
+      retrying([&] { return ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return {{}, errno};
   struct stat info {};
   int error = ::fstat(fd, &info) != 0 ? errno : 0;
@@ -231,7 +240,8 @@ FileResult<std::string> read_whole_file(const std::filesystem::path& file) {
 }
 
 bool can_open_for_reading(const std::filesystem::path& file) {
-  int fd = retrying([&] { return ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  int fd =
+      retrying([&] { return ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return false;
   ::close(fd);
   return true;

@@ -49,7 +49,9 @@ std::string describe(const std::optional<int>& status) {
   return "exit " + std::to_string(WEXITSTATUS(*status));
 }
 
-std::string tail(const std::string& out) { return out.substr(out.size() > 400 ? out.size() - 400 : 0); }
+std::string tail(const std::string& out) {
+  return out.substr(out.size() > 400 ? out.size() - 400 : 0);
+}
 
 // --- special files at start ----------------------------------------------------------------
 
@@ -79,7 +81,8 @@ TEST(SpecialFiles, AtStartAreRefusedWithOneLineAndTheTerminalUntouched) {
       kind.make(dir / name);
       Launch launch = testing_support::game_launch(dir.path());
 #ifndef __SANITIZE_ADDRESS__  // whose shadow memory takes more address space than this
-      launch.address_space = two_gigabytes;  // reading /dev/zero to the end fails here, not the machine
+      launch.address_space =
+          two_gigabytes;  // reading /dev/zero to the end fails here, not the machine
 #endif
       PtyScreen game(launch);
       ASSERT_TRUE(game.started());
@@ -117,7 +120,8 @@ class ProtectedSettings : public testing::TestWithParam<Protection> {};
 // giving back the terminal. A file it may write in a directory it may not is written in place.
 TEST_P(ProtectedSettings, QuitKeepsWhatItMayNotWriteAndWritesInPlaceWhatItMay) {
   const Protection& p = GetParam();
-  if (p.owner == Owner::someone_else && !can_give_away()) GTEST_SKIP() << "only root can give a file away";
+  if (p.owner == Owner::someone_else && !can_give_away())
+    GTEST_SKIP() << "only root can give a file away";
   const std::string old_text = "colors(bkgrd, 7)\nduration(8)\n";  // saved without the blank
   TempDir dir;
   dir.write("tiles.sys", old_text);
@@ -159,18 +163,21 @@ TEST_P(ProtectedSettings, QuitKeepsWhatItMayNotWriteAndWritesInPlaceWhatItMay) {
   }
   EXPECT_EQ(exit_code(status), 1) << describe(status);
   EXPECT_EQ(dir.read("tiles.sys"), old_text);
-  const std::string report = "tiles.sys: error: could not save settings: cannot be written: Permission denied";
+  const std::string report =
+      "tiles.sys: error: could not save settings: cannot be written: Permission denied";
   ASSERT_NE(out.find(report), std::string::npos) << tail(out);
-  EXPECT_GT(out.find(report), out.rfind("\x1b[?1049l")) << "reported before the terminal was restored";
+  EXPECT_GT(out.find(report), out.rfind("\x1b[?1049l"))
+      << "reported before the terminal was restored";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProtectedSettings,
-    testing::Values(Protection{"read-only", true, Owner::game_user, 0444, false},
-                    Protection{"without any permission", true, Owner::game_user, 0000, false},
-                    Protection{"someone else's", true, Owner::someone_else, 0644, false},
-                    Protection{"read-only in a read-only directory", false, Owner::game_user, 0444, false},
-                    Protection{"writable in a read-only directory", false, Owner::game_user, 0644, true}),
+    testing::Values(
+        Protection{"read-only", true, Owner::game_user, 0444, false},
+        Protection{"without any permission", true, Owner::game_user, 0000, false},
+        Protection{"someone else's", true, Owner::someone_else, 0644, false},
+        Protection{"read-only in a read-only directory", false, Owner::game_user, 0444, false},
+        Protection{"writable in a read-only directory", false, Owner::game_user, 0644, true}),
     [](const testing::TestParamInfo<Protection>& param) {
       std::string name = param.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -214,7 +221,8 @@ TEST(KilledSaves, LeaveNothingBesideTheSettingsOnceAQuitEnds) {
     const auto status = game.wait_for_exit();
     if (testing_support::end_signal(status) == SIGKILL) ++killed;
     const auto now = dir.read("tiles.sys");
-    ASSERT_TRUE(now == old_text || now == new_text) << "run " << run << ": " << now.value_or("none");
+    ASSERT_TRUE(now == old_text || now == new_text)
+        << "run " << run << ": " << now.value_or("none");
   }
   ::close(watch);
   std::cout << "[ figure   ] " << killed << " of 100 quits killed before they ended left "

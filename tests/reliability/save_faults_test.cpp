@@ -190,7 +190,8 @@ TEST(SaveFaults, EveryCallOfARewriteInPlaceThatFailsIsReported) {
     }
     ASSERT_GE(total, 5) << "open, writes, truncate, sync, close";
     std::cout << "[ figure   ] " << total * 3 << " failures injected into a rewrite in place of "
-              << total << " calls" << (layout == Layout::symbolic_link ? ", through a link" : "") << "\n";
+              << total << " calls" << (layout == Layout::symbolic_link ? ", through a link" : "")
+              << "\n";
     for (const int error : {EIO, ENOSPC, EACCES}) {
       for (int failing = 0; failing < total; ++failing) {
         SettingsDir setup(layout);

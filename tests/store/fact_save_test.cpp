@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -48,8 +48,18 @@ FactStore settings() {
 constexpr const char* settings_text = "colors(frame,112)\nduration(5)\n";
 
 enum class Step {
-  create, set_mode, write, short_write, no_progress, sync, name, close, rename, sync_directory,
-  open_for_writing, truncate,
+  create,
+  set_mode,
+  write,
+  short_write,
+  no_progress,
+  sync,
+  name,
+  close,
+  rename,
+  sync_directory,
+  open_for_writing,
+  truncate,
   no_unnamed_files,  // a file system without unnamed files: the save names its new file at once
 };
 
@@ -178,10 +188,12 @@ INSTANTIATE_TEST_SUITE_P(Steps, SaveFailure, testing::ValuesIn(both_ways(false))
 // No new file can be made beside the old one (a directory the user may not write, no inode
 // left): the old file is written anew through its own name, keeping its inode and mode.
 TEST(Save, WithoutANewFileTheOldOneIsRewrittenInPlace) {
-  for (const std::string& old_text : {std::string(old_content) + "colors(frame,7)\n", std::string("duration(1)\n")}) {
+  for (const std::string& old_text :
+       {std::string(old_content) + "colors(frame,7)\n", std::string("duration(1)\n")}) {
     for (const int error : {EACCES, ENOSPC, EDQUOT}) {
       for (const bool unnamed : {true, false}) {
-        SCOPED_TRACE(std::string(std::strerror(error)) + (unnamed ? "" : ", named at once") + ", old " + old_text);
+        SCOPED_TRACE(std::string(std::strerror(error)) + (unnamed ? "" : ", named at once") +
+                     ", old " + old_text);
         TempDir dir;
         write(dir / "tiles.sys", old_text);
         fs::permissions(dir / "tiles.sys", static_cast<fs::perms>(0640));

@@ -75,17 +75,23 @@ TEST(SaveTarget, AnythingButARegularFileOrAKernelFollowedLinkIsRefusedUntouched)
     };
   };
   const std::vector<Refused> cases = {
-      {"a FIFO", [](const TempDir& d) { return ::mkfifo((d / "tiles.sys").c_str(), 0644) == 0; }, not_regular},
+      {"a FIFO", [](const TempDir& d) { return ::mkfifo((d / "tiles.sys").c_str(), 0644) == 0; },
+       not_regular},
       {"a link to a FIFO",
-       [&](const TempDir& d) { return ::mkfifo((d / "fifo").c_str(), 0644) == 0 && link_to("fifo")(d); },
+       [&](const TempDir& d) {
+         return ::mkfifo((d / "fifo").c_str(), 0644) == 0 && link_to("fifo")(d);
+       },
        not_regular},
       {"a socket", [](const TempDir& d) { return make_socket(d / "tiles.sys"); }, not_regular},
-      {"a directory", [](const TempDir& d) { return fs::create_directory(d / "tiles.sys"); }, not_regular},
+      {"a directory", [](const TempDir& d) { return fs::create_directory(d / "tiles.sys"); },
+       not_regular},
       {"a link to a directory",
-       [&](const TempDir& d) { return fs::create_directory(d / "sub") && link_to("sub")(d); }, not_regular},
+       [&](const TempDir& d) { return fs::create_directory(d / "sub") && link_to("sub")(d); },
+       not_regular},
       {"a link to a character device",
        [&](const TempDir& d) {
-         return ::mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 && link_to("null")(d);
+         return ::mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+                link_to("null")(d);
        },
        not_regular},
       {"another user's link in a sticky world-writable directory",
@@ -123,14 +129,15 @@ TEST(SaveTarget, LinksTheKernelWouldFollowAreWrittenThrough) {
   };
   const uid_t me = ::geteuid();
   const std::vector<Followed> cases = {
-      {"own link in a sticky world-writable directory", fs::perms::all | fs::perms::sticky_bit, me, false},
+      {"own link in a sticky world-writable directory", fs::perms::all | fs::perms::sticky_bit, me,
+       false},
       {"the directory owner's link in a sticky world-writable directory",
        fs::perms::all | fs::perms::sticky_bit, other_user, true},
       {"another user's link in a world-writable directory without the sticky bit", fs::perms::all,
        other_user, false},
       {"another user's link in a sticky directory others may not write",
-       fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read | fs::perms::others_exec |
-           fs::perms::sticky_bit,
+       fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
+           fs::perms::others_exec | fs::perms::sticky_bit,
        other_user, false},
   };
   for (const Followed& c : cases) {
@@ -138,8 +145,9 @@ TEST(SaveTarget, LinksTheKernelWouldFollowAreWrittenThrough) {
     TempDir dir;
     dir.write("mine.sys", old_content);
     fs::create_symlink("mine.sys", dir / "tiles.sys");
-    if (c.link_owner != me && (::lchown((dir / "tiles.sys").c_str(), c.link_owner, -1) != 0 ||
-                               (c.dir_of_link_owner && ::chown(dir.path().c_str(), c.link_owner, -1) != 0))) {
+    if (c.link_owner != me &&
+        (::lchown((dir / "tiles.sys").c_str(), c.link_owner, -1) != 0 ||
+         (c.dir_of_link_owner && ::chown(dir.path().c_str(), c.link_owner, -1) != 0))) {
       std::cout << "[ skipped  ] " << c.what << ": " << std::strerror(errno) << "\n";
       continue;
     }

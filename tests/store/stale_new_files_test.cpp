@@ -35,7 +35,8 @@ TEST(StaleNewFiles, TheNextSaveRemovesThoseOfEndedSavesOnly) {
   TempDir dir;
   const std::string ended = std::to_string(ended_process());
   dir.write("tiles.sys", "duration(12)\n");
-  const std::set<std::string> stale = {".tiles.sys.new-" + ended + "-0", ".tiles.sys.new-" + ended + "-7"};
+  const std::set<std::string> stale = {".tiles.sys.new-" + ended + "-0",
+                                       ".tiles.sys.new-" + ended + "-7"};
   for (const auto& name : stale) dir.write(name, "duration(3)\n");
   std::set<std::string> kept = {
       ".tiles.sys.new-1-0",  // a process that runs
