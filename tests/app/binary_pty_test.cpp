@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -57,6 +58,37 @@ TEST(BinaryOnATerminal, MenuMovesWithArrowKeysAndQuitRestoresTheTerminal) {
   EXPECT_TRUE(modes.c_lflag & ECHO);
   EXPECT_TRUE(modes.c_lflag & ICANON);
   EXPECT_NE(vt.text(9, 33, 15), "Work the Puzzle") << "still on the game's screen";
+}
+
+// Under LANG=C the terminal is not taken to be UTF-8: the frames are drawn in DEC Special
+// Graphics, and not one byte above 0x7F reaches it.
+TEST(BinaryOnATerminal, CLocaleDrawsTheFramesAsLinesInSevenBits) {
+  TempDir dir;
+  testing_support::Launch launch = game_launch(dir.path());
+  launch.environment.push_back({"LC_ALL", "C"});
+  launch.environment.push_back({"LANG", "C"});
+  PtyScreen session(launch);
+  auto& vt = session.screen();
+  ASSERT_TRUE(session.wait_until([&] { return menu_shown(session); })) << "row 9: " << vt.text(9);
+  EXPECT_EQ(vt.ch(8, 32), U'\u250C');
+  EXPECT_EQ(vt.ch(8, 33), U'\u2500');
+  EXPECT_EQ(vt.ch(12, 50), U'\u2502');
+  EXPECT_EQ(vt.ch(15, 32), U'\u2514');
+  EXPECT_EQ(vt.ch(15, 50), U'\u2518');
+  EXPECT_EQ(vt.text(8, 35, 12), "KAVRIN v.2.0");
+  EXPECT_TRUE(bar_on(session, 9));
+
+  session.send("w");
+  ASSERT_TRUE(session.wait_until([&] { return !menu_shown(session); }));
+  session.send("m");
+  ASSERT_TRUE(session.wait_until([&] { return menu_shown(session); }));
+  session.send("q");
+  EXPECT_EQ(exit_code(session.wait_for_exit()), 0);
+  const std::string& out = session.output();
+  EXPECT_NE(out.find("\x1b(0"), std::string::npos);
+  EXPECT_EQ(std::count_if(out.begin(), out.end(), [](char c) { return c & 0x80; }), 0);
+  vt.feed("\x1b[1;1Hqx");  // the shell's prompt after the game
+  EXPECT_EQ(vt.text(0, 0, 2), "qx");
 }
 
 // Closing the terminal window must end the game at once and leave the settings as they were:

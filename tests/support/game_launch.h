@@ -12,7 +12,8 @@ namespace testing_support {
 
 std::string kavrin_binary();
 
-// The game started in `dir` on an 80 x 25 xterm with true colour; plain cells PC grey on black.
+// The game started in `dir` on an 80 x 25 xterm with true colour, in a UTF-8 locale; plain
+// cells PC grey on black.
 Launch game_launch(const std::filesystem::path& dir);
 
 // A copy of the game binary that every user may run, for runs as another user: the build

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/terminal/locale_charset.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -209,6 +211,38 @@ TEST(KeyDecoder, BackspaceIsTheTerminalsEraseByteAndTheOtherIsCtrlBackspace) {
   for (const BackspaceCase& c : cases) {
     EXPECT_EQ(shown(decode(c.bytes, c.erase)), shown(c.keys))
         << "erase " << int{c.erase} << ", bytes " << shown(c.bytes);
+  }
+}
+
+struct CharsetCase {
+  const char* codeset;
+  std::string bytes;
+  std::string keys;
+};
+
+// In a single-byte charset each byte above 0x7F is one character, read in that charset and
+// given as its code page 437 byte where the PC has it; sequences and ASCII are as ever.
+TEST(KeyDecoder, SingleByteCharsetIsReadInThatCharset) {
+  const std::vector<CharsetCase> cases = {
+      {"ISO-8859-1", "\xe9", "\x82"},          // é
+      {"ISO-8859-1", "\xfc\xdf", "\x81\xe1"},  // ü ß
+      {"ISO-8859-1", "\xf1", "\xa4"},          // ñ, also Alt+q as an eighth bit
+      {"ISO-8859-1", "\xa3\xbd", "\x9c\xab"},  // £ ½
+      {"ISO-8859-1", "\xc3\xa9", ""},          // not UTF-8 é here but Ã ©: the PC has neither
+      {"ISO-8859-1", "\xa4\x80", ""},          // ¤ and a C1 control: the PC has neither
+      {"ISO-8859-1", "\x1b\xe9", ""},          // Alt+é: no PC key
+      {"ISO-8859-1", "a\x1b[A\xe9", "a" + ext(72) + "\x82"},
+      {"ISO-8859-15", "\xa4", ""},              // €
+      {"ISO-8859-7", "\xe1\xf0", "\xe0\xe3"},  // Greek α π
+      {"KOI8-R", "\xc1", ""},                   // Cyrillic а
+  };
+  for (const CharsetCase& c : cases) {
+    const auto charset = console::charset_of_codeset(c.codeset);
+    ASSERT_TRUE(charset.upper_half.has_value()) << c.codeset << ": iconv does not know it";
+    KeyDecoder decoder(0x7F, charset.upper_half);
+    decoder.feed(c.bytes);
+    EXPECT_EQ(shown(drain(decoder)), shown(c.keys)) << c.codeset << ": " << shown(c.bytes);
+    EXPECT_FALSE(decoder.pending()) << c.codeset << ": " << shown(c.bytes);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <random>
@@ -9,11 +10,13 @@
 #include <vector>
 
 #include "console/terminal/cp437.h"
+#include "console/terminal/legacy_glyphs.h"
 #include "support/vterm_screen.h"
 #include "terminal/cell_checks.h"
 
 namespace {
 
+using console::Charset;
 using console::ColorMode;
 using console::Frame;
 using console::RenderTarget;
@@ -30,7 +33,62 @@ constexpr std::array<Mode, 4> all_modes = {{{ColorMode::truecolor, "truecolor"},
                                            {ColorMode::ansi16, "16"},
                                            {ColorMode::linux_console, "linux"}}};
 
-char32_t expected_glyph(std::uint8_t ch) { return console::cp437::to_unicode(ch); }
+struct CharsetName {
+  Charset charset;
+  const char* name;
+};
+constexpr std::array<CharsetName, 2> all_charsets = {{{Charset::utf8, "UTF-8"},
+                                                     {Charset::legacy, "legacy charset"}}};
+
+// Every colour mode in each charset.
+struct Drawing {
+  ColorMode mode;
+  Charset charset;
+  std::string name;
+};
+std::vector<Drawing> every_drawing() {
+  std::vector<Drawing> drawings;
+  for (const auto& [charset, charset_name] : all_charsets) {
+    for (const Mode& mode : all_modes) {
+      drawings.push_back({mode.mode, charset, std::string(mode.name) + " " + charset_name});
+    }
+  }
+  return drawings;
+}
+
+// DEC Special Graphics as a VT100 shows them (libvterm draws y and z as the slanted ≤ ≥).
+char32_t dec_special_graphics(char c) {
+  switch (c) {
+    case '`': return U'\u25C6';
+    case 'a': return U'\u2592';
+    case 'f': return U'\u00B0';
+    case 'g': return U'\u00B1';
+    case 'j': return U'\u2518';
+    case 'k': return U'\u2510';
+    case 'l': return U'\u250C';
+    case 'm': return U'\u2514';
+    case 'n': return U'\u253C';
+    case 'q': return U'\u2500';
+    case 't': return U'\u251C';
+    case 'u': return U'\u2524';
+    case 'v': return U'\u2534';
+    case 'w': return U'\u252C';
+    case 'x': return U'\u2502';
+    case 'y': return U'\u2A7D';
+    case 'z': return U'\u2A7E';
+    case '{': return U'\u03C0';
+    case '|': return U'\u2260';
+    case '}': return U'\u00A3';
+    case '~': return U'\u00B7';
+    default: return U'?';
+  }
+}
+
+char32_t expected_glyph(std::uint8_t ch, Charset charset) {
+  if (charset == Charset::utf8) return console::cp437::to_unicode(ch);
+  const auto glyph = console::legacy_glyphs::of(ch);
+  return glyph.graphics ? dec_special_graphics(glyph.byte) : static_cast<char32_t>(glyph.byte);
+}
 
 // Every difference between the frame and what the terminal shows, as readable lines.
 std::vector<std::string> differences(const VtermScreen& vt, const Frame& frame,
@@ -42,7 +100,7 @@ std::vector<std::string> differences(const VtermScreen& vt, const Frame& frame,
       const VTermScreenCell got = vt.cell(target.origin_row + r, target.origin_col + c);
       const char32_t ch = got.chars[0] == 0 ? U' ' : got.chars[0];
       std::string what;
-      if (ch != expected_glyph(want.ch)) {
+      if (ch != expected_glyph(want.ch, target.charset)) {
         what = "char U+" + std::to_string(ch) + " for byte " + std::to_string(want.ch);
       }
       const bool blank = want.ch == ' ' || want.ch == 0 || want.ch == 0xFF;
@@ -92,9 +150,10 @@ struct Size {
 
 TEST(Renderer, FullFrameShowsEveryCharacterAndColourCentred) {
   const Frame frame = every_attribute_and_character();
-  for (const Mode& mode : all_modes) {
+  for (const Drawing& mode : every_drawing()) {
     for (const Size size : {Size{25, 80}, Size{31, 101}}) {
-      const RenderTarget target{mode.mode, (size.rows - 25) / 2, (size.cols - 80) / 2};
+      const RenderTarget target{mode.mode, (size.rows - 25) / 2, (size.cols - 80) / 2,
+                                mode.charset};
       VtermScreen vt(size.rows, size.cols);
       vt.feed("\x1b[41mleft over\x1b[0m");  // a full frame clears what was there
       vt.feed(console::render_frame(nullptr, frame, target));
@@ -171,11 +230,14 @@ struct Setting {
 };
 std::vector<Setting> every_setting() {
   std::vector<Setting> settings;
-  for (const Mode& mode : all_modes) {
-    for (const Placement& place : placements) {
-      settings.push_back({place, RenderTarget{mode.mode, place.origin_row, place.origin_col},
-                          std::string(mode.name) + " at " + std::to_string(place.origin_row) + "," +
-                              std::to_string(place.origin_col)});
+  for (const auto& [charset, charset_name] : all_charsets) {
+    for (const Mode& mode : all_modes) {
+      for (const Placement& place : placements) {
+        settings.push_back(
+            {place, RenderTarget{mode.mode, place.origin_row, place.origin_col, charset},
+             std::string(mode.name) + " " + charset_name + " at " +
+                 std::to_string(place.origin_row) + "," + std::to_string(place.origin_col)});
+      }
     }
   }
   return settings;
@@ -328,13 +390,13 @@ Costs costs_of(const Frame& screen, const RenderTarget& target, VtermScreen& vt)
 
 TEST(Renderer, LaterFramesCostOnlyTheirChangedCells) {
   const Frame screen = puzzle_screen();
-  for (const Mode& mode : all_modes) {
-    const RenderTarget target{mode.mode, 0, 0};
+  for (const Drawing& mode : every_drawing()) {
+    const RenderTarget target{mode.mode, 0, 0, mode.charset};
     VtermScreen vt(25, 80);
     const Costs costs = costs_of(screen, target, vt);
-    std::printf("[ figures  ] %-9s full frame %4zu bytes, one cell %2zu, 5x3 change %3zu, "
+    std::printf("[ figures  ] %-24s full frame %4zu bytes, one cell %2zu, 5x3 change %3zu, "
                 "tile move (two 5x3 areas) %3zu\n",
-                mode.name, costs.full, costs.one_cell, costs.new_tile, costs.tile_move);
+                mode.name.c_str(), costs.full, costs.one_cell, costs.new_tile, costs.tile_move);
 
     EXPECT_TRUE(console::render_frame(&screen, screen, target).empty()) << mode.name;
     // Sync brackets 16, a move 8, a whole truecolor pen 38, the character 3.
@@ -547,17 +609,66 @@ TEST(Renderer, EveryFrameIsOneSynchronizedUpdate) {
 }
 
 TEST(Renderer, SizeNoticeFitsInASmallTerminal) {
-  for (const Size size : {Size{24, 80}, Size{20, 60}, Size{10, 30}}) {
-    VtermScreen vt(size.rows, size.cols);
-    vt.feed("\x1b[?7l");
-    vt.feed(console::render_size_notice(size.rows, size.cols));
-    const std::string screen = vt.all_text();
-    const std::string notice = size.cols >= 40 ? "enlarge the terminal to at least 80 \u00d7 25"
-                                               : std::string("enlarge the terminal to at least 80 ").substr(0, 30);
-    EXPECT_NE(screen.find(notice), std::string::npos) << size.rows << "x" << size.cols << "\n" << screen;
-    EXPECT_FALSE(vt.cursor_visible());
-    EXPECT_EQ(vt.lines_scrolled(), 0);
+  for (const auto& [charset, charset_name] : all_charsets) {
+    for (const Size size : {Size{24, 80}, Size{20, 60}, Size{10, 30}}) {
+      VtermScreen vt(size.rows, size.cols);
+      vt.feed("\x1b[?7l");
+      const std::string bytes = console::render_size_notice(size.rows, size.cols, charset);
+      vt.feed(bytes);
+      const std::string screen = vt.all_text();
+      const std::string times = charset == Charset::utf8 ? "\u00d7" : "x";
+      const std::string notice =
+          size.cols >= 40 ? "enlarge the terminal to at least 80 " + times + " 25"
+                          : std::string("enlarge the terminal to at least 80 ").substr(0, 30);
+      EXPECT_NE(screen.find(notice), std::string::npos)
+          << charset_name << " " << size.rows << "x" << size.cols << "\n" << screen;
+      EXPECT_FALSE(vt.cursor_visible());
+      EXPECT_EQ(vt.lines_scrolled(), 0);
+      if (charset == Charset::legacy) {
+        EXPECT_EQ(std::count_if(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }), 0);
+      }
+    }
   }
+}
+
+// A terminal that is not UTF-8 gets 7-bit bytes only: lines, shades and blocks in DEC Special
+// Graphics, double lines as single ones, letters without their accents. Each case is drawn
+// after a line character, so that G0 has to be switched back and forth; after the frame it is
+// ASCII again.
+TEST(Renderer, LegacyCharsetDrawsLinesWithDecGraphicsAndTheRestInAscii) {
+  const std::vector<std::pair<std::uint8_t, char32_t>> cases = {
+      {0xDA, U'\u250C'}, {0xBF, U'\u2510'}, {0xC0, U'\u2514'}, {0xD9, U'\u2518'},
+      {0xC4, U'\u2500'}, {0xB3, U'\u2502'}, {0xC5, U'\u253C'}, {0xC3, U'\u251C'},
+      {0xC9, U'\u250C'}, {0xCD, U'\u2500'}, {0xBA, U'\u2502'}, {0xCE, U'\u253C'},
+      {0xB5, U'\u2524'}, {0xD1, U'\u252C'}, {0xB0, U'\u2592'}, {0xDB, U'\u2592'},
+      {0xDF, U'\u2592'}, {0xF8, U'\u00B0'}, {0xF1, U'\u00B1'}, {0xE3, U'\u03C0'},
+      {0x9C, U'\u00A3'}, {0x04, U'\u25C6'}, {0x82, U'e'},      {0x8E, U'A'},
+      {0xA4, U'n'},      {0xE1, U'B'},      {0xAB, U'%'},      {0x18, U'^'},
+      {0x10, U'>'},      {0x00, U' '},      {0xFF, U' '},      {'q', U'q'},
+      {'_', U'_'},       {'~', U'~'},       {'7', U'7'},       {'Q', U'Q'},
+  };
+  Frame frame;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const int col = 2 * static_cast<int>(i);
+    frame.at(3 + col / 80, col % 80) = {0xC4, 0x07};
+    frame.at(3 + col / 80, col % 80 + 1) = {cases[i].first, 0x07};
+  }
+  const RenderTarget target{ColorMode::ansi16, 0, 0, Charset::legacy};
+  const std::string bytes = console::render_frame(nullptr, frame, target);
+  EXPECT_EQ(std::count_if(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }), 0);
+  VtermScreen vt(25, 80);
+  vt.feed(bytes);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const int col = 2 * static_cast<int>(i) + 1;
+    EXPECT_EQ(static_cast<std::uint32_t>(vt.ch(3 + col / 80, col % 80)),
+              static_cast<std::uint32_t>(cases[i].second))
+        << "byte " << int{cases[i].first};
+  }
+  vt.feed("\x1b[20;1Hqx");
+  EXPECT_EQ(vt.text(19, 0, 2), "qx") << "G0 left on DEC Special Graphics";
+  // Every character of the code page in one frame: still never a byte above 0x7F.
+  const std::string all = console::render_frame(nullptr, every_attribute_and_character(), target);
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](char c) { return c & 0x80; }), 0);
 }
 
 }  // namespace

@@ -91,6 +91,12 @@ Step utf8_character(std::string_view in, std::size_t at) {
   return take(at + length, byte ? std::string(1, static_cast<char>(*byte)) : std::string{});
 }
 
+// A character of a single-byte charset; as its code page 437 byte when the PC has it.
+Step single_byte_character(unsigned char byte, const UpperHalf& upper_half) {
+  const auto cp437_byte = cp437::from_unicode(upper_half[byte - 0x80]);
+  return take(1, cp437_byte ? std::string(1, static_cast<char>(*cp437_byte)) : std::string{});
+}
+
 // ESC ESC: Alt+Esc, or rxvt's Alt with a sequence (ESC ESC [ A is Alt+Up).
 Step double_escape(std::string_view in) {
   if (in.size() < 3) return need_more();
@@ -98,7 +104,7 @@ Step double_escape(std::string_view in) {
   return take(2, term_keys::extended(pc_keys::scan::alt_esc));
 }
 
-Step escape(std::string_view in) {
+Step escape(std::string_view in, bool utf8) {
   if (in.size() < 2) return need_more();
   const auto next = static_cast<unsigned char>(in[1]);
   if (next == '[' || next == 'O') return introduced_sequence(in, 1, AltPrefix::no);
@@ -106,6 +112,7 @@ Step escape(std::string_view in) {
   if (next == '\t') return take(2, term_keys::pc_key(term_keys::Key::shift_tab, {}));
   if (next >= 0x80) {
     // Alt with a character the PC has no Alt code for: drop the pair.
+    if (!utf8) return take(2);
     const Step character = utf8_character(in, 1);
     return character.complete ? take(character.length) : character;
   }
@@ -156,9 +163,9 @@ void KeyDecoder::decode(AtEnd at_end) {
     const auto byte = static_cast<unsigned char>(in[0]);
     Step step;
     if (byte == 0x1B) {
-      step = escape(in);
+      step = escape(in, !upper_half_);
     } else if (byte >= 0x80) {
-      step = utf8_character(in, 0);
+      step = upper_half_ ? single_byte_character(byte, *upper_half_) : utf8_character(in, 0);
     } else if (byte == erase_byte_) {
       step = take(1, "\x08");
     } else if (byte == 0x7F || byte == 0x08) {

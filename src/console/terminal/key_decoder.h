@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "console/terminal/locale_charset.h"
 
 namespace console {
 
@@ -16,7 +19,11 @@ namespace console {
 class KeyDecoder {
  public:
   // erase_byte: the terminal's VERASE, the byte its Backspace key sends (0x7F or 0x08).
-  explicit KeyDecoder(std::uint8_t erase_byte = 0x7F) : erase_byte_(erase_byte) {}
+  // upper_half: the terminal's single-byte charset, where it has one; else bytes 0x80-0xFF
+  // are UTF-8.
+  explicit KeyDecoder(std::uint8_t erase_byte = 0x7F,
+                      std::optional<UpperHalf> upper_half = std::nullopt)
+      : erase_byte_(erase_byte), upper_half_(upper_half) {}
 
   void feed(std::string_view bytes);
   // No more bytes came in time: a pending ESC is the Esc key, a pending partial sequence
@@ -35,6 +42,7 @@ class KeyDecoder {
   std::size_t skip_runaway(std::string_view in);
 
   std::uint8_t erase_byte_;
+  std::optional<UpperHalf> upper_half_;
   std::string held_;
   bool skipping_ = false;  // inside a sequence too long to be any key
   std::deque<std::uint8_t> keys_;

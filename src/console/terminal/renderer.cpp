@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/terminal/cp437.h"
+#include "console/terminal/legacy_glyphs.h"
 #include "console/terminal/sgr_pen.h"
 
 namespace console {
@@ -131,6 +132,12 @@ class CellWriter {
 
   RenderState state() const { return {pen_.attr(), row_, col_}; }
 
+  // A frame leaves G0 as it found it: ASCII.
+  void finish() {
+    if (graphics_on_) out_ += legacy_glyphs::select_ascii;
+    graphics_on_ = false;
+  }
+
  private:
   // Next cell: nothing. Further along the row: rewriting the cells in between when that is
   // shorter and needs no colour change. Else the shortest move.
@@ -154,18 +161,31 @@ class CellWriter {
 
   bool gap_is_cheaper(const Frame& frame, int row, int col, std::size_t move_cost) const {
     std::size_t cost = 0;
+    bool graphics_on = graphics_on_;
     for (int c = col_ - target_.origin_col; c < col; ++c) {
       const Cell& cell = frame.at(row, c);
       if (!pen_.shows(cell, target_.mode)) return false;
-      cost += static_cast<std::size_t>(cp437::utf8_length(cell.ch));
+      cost += glyph_cost(cell.ch, graphics_on);
       if (cost >= move_cost) return false;
     }
     return true;
   }
 
+  // Bytes a character costs, its G0 switch included.
+  std::size_t glyph_cost(std::uint8_t ch, bool& graphics_on) const {
+    if (target_.charset == Charset::utf8) return static_cast<std::size_t>(cp437::utf8_length(ch));
+    if (!legacy_glyphs::needs_switch(ch, graphics_on)) return 1;
+    graphics_on = !graphics_on;
+    return 1 + std::strlen(legacy_glyphs::select_ascii);
+  }
+
   void put(int row, int col, const Cell& cell, int bits) {
     pen_.change(out_, cell.attr, bits, target_.mode);
-    cp437::append_utf8(out_, cell.ch);
+    if (target_.charset == Charset::utf8) {
+      cp437::append_utf8(out_, cell.ch);
+    } else {
+      legacy_glyphs::append(out_, cell.ch, graphics_on_);
+    }
     if (row == watched_.row && col == watched_.col) wrote_watched_ = true;
     ++col_;
     if (col == screen_cols - 1) col_ = -1;  // the cursor sticks on the last column
@@ -178,6 +198,7 @@ class CellWriter {
   int col_;
   Spot watched_;
   bool wrote_watched_ = false;
+  bool graphics_on_ = false;  // G0 is DEC Special Graphics
 };
 
 bool looks_same(const Cell& a, const Cell& b, ColorMode mode) {
@@ -286,6 +307,7 @@ std::string render_frame(const Frame* previous, const Frame& next, const RenderT
     place_cursor(writer, previous, next, target.mode);
     if (!was_visible) out += show_cursor;
   }
+  writer.finish();
   out += end_update;
   state = writer.state();
   return out;
@@ -296,19 +318,23 @@ std::string render_frame(const Frame* previous, const Frame& next, const RenderT
   return render_frame(previous, next, target, state);
 }
 
-std::string render_size_notice(int rows, int cols) {
+std::string render_size_notice(int rows, int cols, Charset charset) {
   const std::string_view text = size_notice_text;
   const int text_cols = static_cast<int>(text.size()) - 1;  // × is two bytes, one column
+  const std::size_t before_times = text.find('\xc3');
   std::string out = begin_update;
   out += "\x1b[0m\x1b[2J";
   out += hide_cursor;
   const int row = std::max(rows, 1) / 2 + 1;
   const int col = std::max(cols - text_cols, 0) / 2 + 1;
   out += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
-  if (cols >= text_cols) {
+  if (cols >= text_cols && charset == Charset::legacy) {
+    out += text.substr(0, before_times);
+    out += 'x';
+    out += text.substr(before_times + 2);
+  } else if (cols >= text_cols) {
     out += text;
   } else {
-    const std::size_t before_times = text.find('\xc3');
     out += text.substr(0, std::min(before_times, static_cast<std::size_t>(std::max(cols, 0))));
   }
   out += end_update;

@@ -9,11 +9,16 @@
 
 namespace console {
 
+// How characters reach the terminal: as UTF-8, or, where the locale is not UTF-8, as ASCII
+// and DEC Special Graphics (legacy_glyphs.h).
+enum class Charset { utf8, legacy };
+
 // Where and how the 80 × 25 screen is drawn in the terminal.
 struct RenderTarget {
   ColorMode mode = ColorMode::ansi16;
   int origin_row = 0;  // terminal row of screen row 0 (0-based), for centring
   int origin_col = 0;
+  Charset charset = Charset::utf8;
 };
 
 // What a frame leaves in the terminal that the next one can build on: the SGR state, as the
@@ -43,13 +48,16 @@ struct RenderState {
 //
 // With autowrap off the cursor stays on the last column after writing there, so the renderer
 // moves absolutely after column 80 and never prints past the last cell.
+//
+// In the legacy charset a frame that switched G0 to DEC Special Graphics switches it back
+// before it ends, so whatever is written next (a notice, the shell) is plain ASCII.
 std::string render_frame(const Frame* previous, const Frame& next, const RenderTarget& target,
                          RenderState& state);
 // The same, from an unknown SGR state.
 std::string render_frame(const Frame* previous, const Frame& next, const RenderTarget& target);
 
 // A terminal too small for the screen shows this notice instead, until it is enlarged.
-std::string render_size_notice(int rows, int cols);
+std::string render_size_notice(int rows, int cols, Charset charset = Charset::utf8);
 
 inline constexpr const char* size_notice_text = "enlarge the terminal to at least 80 \u00d7 25";
 

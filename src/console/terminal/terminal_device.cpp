@@ -13,6 +13,7 @@
 
 #include "console/speaker/speaker.h"
 #include "console/terminal/key_decoder.h"
+#include "console/terminal/locale_charset.h"
 #include "console/terminal/renderer.h"
 #include "console/terminal/signal_relay.h"
 #include "console/terminal/terminal_modes.h"
@@ -46,7 +47,8 @@ class RawTerminal final : public TerminalDevice {
         output_fd_(out_fd),
         speaker_(std::move(speaker)),
         original_(original),
-        decoder_(erase_byte_of(original)),
+        charset_(charset_of_codeset(locale_codeset())),
+        decoder_(erase_byte_of(original), charset_.upper_half),
         mode_(color_mode_for(environment("TERM"), environment("COLORTERM"))),
         leave_(leave_sequence(mode_)) {}
 
@@ -72,6 +74,7 @@ class RawTerminal final : public TerminalDevice {
   const int output_fd_;
   std::unique_ptr<Speaker> speaker_;
   termios original_;
+  LocaleCharset charset_;
   KeyDecoder decoder_;
   ColorMode mode_;
   std::string leave_;
@@ -96,6 +99,7 @@ bool RawTerminal::start(std::string& error) {
   }
   ::tcsetattr(input_fd_, TCSANOW, &raw);
   target_.mode = mode_;
+  target_.charset = charset_.utf8 ? Charset::utf8 : Charset::legacy;
   write_out(enter_sequence(mode_));
   fit_to_terminal();
   return true;
@@ -123,7 +127,7 @@ void RawTerminal::fit_to_terminal() {
   too_small_ = size.ws_row < screen_rows || size.ws_col < screen_cols;
   shown_valid_ = false;
   if (too_small_) {
-    write_out(render_size_notice(size.ws_row, size.ws_col));
+    write_out(render_size_notice(size.ws_row, size.ws_col, target_.charset));
     return;
   }
   target_.origin_row = (size.ws_row - screen_rows) / 2;

@@ -24,8 +24,9 @@ std::string enter_sequence(ColorMode mode) {
 }
 
 std::string leave_sequence(ColorMode mode) {
-  // A frame cut short by a signal may have left a synchronized update open.
-  std::string out = "\x1b[?2026l\x1b[0m";
+  // A frame cut short by a signal may have left a synchronized update open, or G0 on DEC
+  // Special Graphics.
+  std::string out = "\x1b[?2026l\x1b(B\x1b[0m";
   if (mode == ColorMode::linux_console) {
     out += "\x1b[2J\x1b[H";
   } else {
