@@ -33,6 +33,9 @@ enum class PlainCells { emulator_default, pc_grey_on_black };
 // The terminal's modes when the program starts: a shell's, or raw, so that not a byte the
 // program writes is changed on the way (the benchmarks count them).
 enum class StartModes { shell, raw };
+// What the terminal answers to the program's queries: all that libvterm answers, only the
+// device attributes (as tmux and GNU screen answer the colour query), or nothing at all.
+enum class Answers { libvterm, device_attributes_only, none };
 
 struct Launch {
   std::string program;
@@ -47,6 +50,7 @@ struct Launch {
   Group group = Group::session_leader;
   StartModes start_modes = StartModes::shell;
   PlainCells plain_cells = PlainCells::emulator_default;
+  Answers answers = Answers::libvterm;
   std::string before;  // what the "shell" had on the screen before the program started
   std::size_t address_space = 0;  // the program's limit in bytes (RLIMIT_AS); 0: none
 };

@@ -1,9 +1,23 @@
 #include "support/pty_screen.h"
 
 namespace testing_support {
+namespace {
+
+// Control strings (ESC P ... ESC \) out of libvterm's answers: what is left is its device
+// attributes and the like.
+std::string without_control_strings(std::string answers) {
+  for (std::size_t at; (at = answers.find("\x1bP")) != std::string::npos;) {
+    const std::size_t end = answers.find("\x1b\\", at);
+    answers.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+  }
+  return answers;
+}
+
+}  // namespace
 
 PtyScreen::PtyScreen(const Launch& launch)
     : screen_(launch.rows, launch.cols, launch.plain_cells),
+      answers_(launch.answers),
       modes_at_start_(shell_modes()),
       process_(launch, [this](std::string_view bytes) { take(bytes); }) {
   screen_.feed(launch.before);
@@ -27,7 +41,9 @@ void PtyScreen::resize(int rows, int cols) {
 void PtyScreen::take(std::string_view bytes) {
   output_.append(bytes);
   screen_.feed(bytes);
-  const std::string answers = screen_.take_output();
+  std::string answers = screen_.take_output();
+  if (answers_ == Answers::none) return;
+  if (answers_ == Answers::device_attributes_only) answers = without_control_strings(answers);
   if (!answers.empty()) send(answers);
 }
 

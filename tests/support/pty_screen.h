@@ -55,6 +55,7 @@ class PtyScreen {
   void take(std::string_view bytes);
 
   VtermScreen screen_;
+  Answers answers_;
   termios modes_at_start_;
   std::string output_;
   PtyProcess process_;  // last: it starts the program, whose output needs all of the above

@@ -8,20 +8,26 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "console/speaker/speaker.h"
 #include "console/terminal/terminal_device.h"
 #include "support/pty_process.h"
 #include "support/vterm_screen.h"
+#include "terminal/cell_checks.h"
 
 namespace {
 
 using console::TerminalDevice;
+using namespace std::chrono_literals;
 
 // Both ends of a fresh 80 x 25 pseudo-terminal in the modes a shell leaves.
 struct PtyPair {
@@ -54,11 +60,19 @@ struct Pipe {
   }
 };
 
+// What the terminal sends once the program has asked its colour query: each chunk after its
+// pause.
+struct Chunk {
+  std::chrono::milliseconds pause;
+  std::string bytes;
+};
+
 // Everything written to the slave side, read from the master as it comes, so that the device
-// never blocks on a full pty buffer.
+// never blocks on a full pty buffer; with a script, the terminal's side of the colour query.
 class MasterReader {
  public:
-  explicit MasterReader(int master) : master_(master), thread_([this] { run(); }) {}
+  explicit MasterReader(int master, std::vector<Chunk> script = {})
+      : master_(master), script_(std::move(script)), thread_([this] { run(); }) {}
   ~MasterReader() { stop(); }
 
   // What arrived until now.
@@ -79,12 +93,38 @@ class MasterReader {
       char buffer[4096];
       const ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n <= 0) return;
-      const std::lock_guard<std::mutex> lock(mutex_);
-      bytes_.append(buffer, static_cast<std::size_t>(n));
+      bool asked = false;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        bytes_.append(buffer, static_cast<std::size_t>(n));
+        asked = bytes_.find("\x1b[c") != std::string::npos;
+      }
+      if (asked && !script_.empty()) answer();
     }
   }
 
+  // Reading goes on between the chunks, as the program draws meanwhile.
+  void answer() {
+    for (const Chunk& chunk : script_) {
+      const auto due = std::chrono::steady_clock::now() + chunk.pause;
+      while (std::chrono::steady_clock::now() < due) take_output(1);
+      [[maybe_unused]] const ssize_t n = ::write(master_, chunk.bytes.data(), chunk.bytes.size());
+    }
+    script_.clear();
+  }
+
+  void take_output(int wait_ms) {
+    pollfd fd{master_, POLLIN, 0};
+    if (::poll(&fd, 1, wait_ms) <= 0) return;
+    char buffer[4096];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    bytes_.append(buffer, static_cast<std::size_t>(n));
+  }
+
   int master_;
+  std::vector<Chunk> script_;
   std::atomic<bool> done_{false};
   std::mutex mutex_;
   std::string bytes_;
@@ -150,6 +190,132 @@ TEST(TerminalDeviceInProcess, DrawsAndReadsKeysOnTheGivenTerminalAndGivesItBack)
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+// The device reads TERM, COLORTERM and the locale from the environment, as every terminal
+// program does; set for one test and put back after it.
+class Environment {
+ public:
+  Environment(std::vector<std::pair<std::string, std::optional<std::string>>> values) {
+    for (auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      set(name, value);
+    }
+  }
+  ~Environment() {
+    for (const auto& [name, value] : saved_) set(name, value);
+  }
+
+ private:
+  static void set(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The screen as a terminal shows it after these bytes.
+std::unique_ptr<testing_support::VtermScreen> screen_after(const std::string& bytes) {
+  auto screen = std::make_unique<testing_support::VtermScreen>(25, 80);
+  screen->feed(bytes);
+  return screen;
+}
+
+// Answers as xterm 379 gave them to the query, and as tmux 3.3a and GNU screen 4.9 did.
+const std::string xterm_status = "\x1bP1$r0;38:2::10:20:30m\x1b\\";
+const std::string xterm_attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+const std::string multiplexer_attributes = "\x1b[?1;2c";
+
+std::vector<Chunk> byte_by_byte(const std::string& bytes) {
+  std::vector<Chunk> chunks;
+  for (const char b : bytes) chunks.push_back({1ms, std::string(1, b)});
+  return chunks;
+}
+
+// The bytes up to the end of the first frame, which open() draws.
+std::string first_frame(MasterReader& reader) {
+  const auto give_up = std::chrono::steady_clock::now() + testing_support::deadline;
+  for (;;) {
+    const std::string bytes = reader.bytes();
+    const std::size_t end = bytes.find("\x1b[?2026l");
+    if (end != std::string::npos || std::chrono::steady_clock::now() > give_up) {
+      return bytes.substr(0, end);
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+struct QueryCase {
+  const char* name;
+  std::vector<Chunk> script;
+  std::vector<int> keys;
+  console::ColorMode first_frame, last_frame;
+};
+
+// A stock xterm: TERM=xterm and no COLORTERM, so the device asks. However the answers come,
+// none of them is read as a key, the keys typed meanwhile come in the order typed, and an
+// answer that shows 24-bit colour gives it, also when it comes after the wait was given up.
+TEST(TerminalDeviceInProcess, ColourQueryAnswersNeverBecomeKeys) {
+  using console::ColorMode;
+  const std::vector<QueryCase> cases = {
+      {"keys before, between and after the answers",
+       {{0ms, "a" + xterm_status + "b" + xterm_attributes + "c"}},
+       {'a', 'b', 'c'}, ColorMode::truecolor, ColorMode::truecolor},
+      {"answers one byte at a time", byte_by_byte("x" + xterm_status + xterm_attributes + "y"),
+       {'x', 'y'}, ColorMode::truecolor, ColorMode::truecolor},
+      {"a multiplexer answers the device attributes only",
+       {{0ms, "m" + multiplexer_attributes + "n"}}, {'m', 'n'}, ColorMode::ansi16,
+       ColorMode::ansi16},
+      {"answers after the wait was given up",
+       {{0ms, "k"}, {300ms, xterm_status + "l" + xterm_attributes + "\x1b[A"}},
+       {'k', 'l', 0, 72}, ColorMode::ansi16, ColorMode::truecolor},
+      {"the Esc wait passes inside an answer",
+       {{0ms, "\x1bP1$r0;38:2"}, {150ms, "::10:20:30m\x1b\\" + xterm_attributes + "z"}},
+       {'z'}, ColorMode::ansi16, ColorMode::truecolor},
+      {"Esc typed while the terminal answers", {{0ms, "\x1b"}, {40ms, xterm_status + xterm_attributes}},
+       {27}, ColorMode::truecolor, ColorMode::truecolor},
+      {"a terminal that answers nothing", {{200ms, "q"}}, {'q'}, ColorMode::ansi16,
+       ColorMode::ansi16},
+  };
+  const Environment xterm({{"TERM", "xterm"}, {"COLORTERM", std::nullopt}, {"LC_ALL", "C.UTF-8"}});
+  for (const QueryCase& c : cases) {
+    PtyPair pty;
+    ASSERT_GE(pty.master, 0);
+    MasterReader reader(pty.master, c.script);
+    std::string error;
+    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
+    ASSERT_NE(device, nullptr) << error;
+    const std::string at_open = first_frame(reader);
+    {
+      console::Console console(*device);
+      console.open_window(1, 0x1E, 0x1F, "", 0, 0, 25, 80);
+      std::vector<int> keys;
+      for (std::size_t i = 0; i < c.keys.size(); ++i) keys.push_back(console.wait_key());
+      EXPECT_EQ(keys, c.keys) << c.name;
+      EXPECT_FALSE(device->key_waiting()) << c.name << ": more keys than typed";
+      console.present();
+    }
+    // The first frame, drawn when open() returns: a blank screen, grey on black.
+    const auto first = screen_after(at_open);
+    EXPECT_EQ(terminal_testing::colour_error(*first, first->cell(0, 0), 0x07, c.first_frame,
+                                             terminal_testing::Seen::as_blank),
+              "")
+        << c.name << ": the first frame";
+    // The last frame may still be on its way to the reader.
+    const auto give_up = std::chrono::steady_clock::now() + testing_support::deadline;
+    std::string wrong = "nothing read";
+    while (!wrong.empty() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(10ms);
+      const auto last = screen_after(reader.bytes());
+      wrong = terminal_testing::colour_error(*last, last->cell(0, 0), 0x1F, c.last_frame);
+    }
+    EXPECT_EQ(wrong, "") << c.name << ": the last frame";
+    device->restore();
+  }
 }
 
 }  // namespace

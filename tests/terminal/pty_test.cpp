@@ -18,6 +18,7 @@ namespace {
 
 using terminal_testing::ColorMode;
 using terminal_testing::colour_error;
+using testing_support::Answers;
 using testing_support::Hangup;
 using testing_support::Launch;
 using testing_support::PtyScreen;
@@ -27,10 +28,13 @@ VTermKey function_key(int n) { return static_cast<VTermKey>(VTERM_KEY_FUNCTION(n
 
 const std::string shell_prompt = "shell$ before the game";
 
-Launch echo_program(std::string term = "xterm-256color", std::string colorterm = "truecolor") {
+Launch echo_program(std::string term = "xterm-256color", std::string colorterm = "truecolor",
+                    std::string locale = "C.UTF-8") {
   Launch launch;
   launch.program = PTY_ECHO_PROGRAM;
-  launch.environment = {{"TERM", std::move(term)}, {"COLORTERM", std::move(colorterm)}};
+  launch.environment = {{"TERM", std::move(term)},
+                        {"COLORTERM", std::move(colorterm)},
+                        {"LC_ALL", std::move(locale)}};
   launch.before = shell_prompt;
   return launch;
 }
@@ -249,34 +253,55 @@ TEST(TerminalDevice, HangUpEndsTheProgramAsClosedInput) {
 
 struct ModeCase {
   std::string term, colorterm;
+  Answers answers;
+  bool asked;  // the colour query went out
+  ColorMode mode;
   bool alternate_screen;
-  int light_blue_index;  // how PC colour 9 shows
+  int light_blue_index;  // how PC colour 9 shows, where it is a palette colour
   bool light_blue_bold;
 };
 
+// Where the environment leaves the colour depth open, the terminal is asked; libvterm answers
+// the query as xterm does, tmux and GNU screen answer only the device attributes.
 TEST(TerminalDevice, ColourDepthAndScreenFollowTheTerminalType) {
   const std::vector<ModeCase> cases = {
-      {"xterm", "", true, 12, false},         // 16 colours: bright blue is 90+4
-      {"linux", "truecolor", false, 4, true},  // the Linux console: blue in bold
+      {"xterm", "", Answers::libvterm, true, ColorMode::truecolor, true, -1, false},
+      {"xterm", "", Answers::device_attributes_only, true, ColorMode::ansi16, true, 12, false},
+      {"xterm", "", Answers::none, true, ColorMode::ansi16, true, 12, false},
+      {"xterm-256color", "", Answers::device_attributes_only, true, ColorMode::palette256, true,
+       63, false},
+      {"xterm-direct", "", Answers::libvterm, false, ColorMode::truecolor, true, -1, false},
+      {"xterm", "24bit", Answers::libvterm, false, ColorMode::truecolor, true, -1, false},
+      {"linux", "truecolor", Answers::libvterm, false, ColorMode::linux_console, false, 4, true},
   };
   for (const ModeCase& c : cases) {
-    PtyScreen session(echo_program(c.term, c.colorterm));
+    Launch launch = echo_program(c.term, c.colorterm);
+    launch.answers = c.answers;
+    PtyScreen session(launch);
+    const std::string name = c.term + " " + c.colorterm + " answers " +
+                             std::to_string(static_cast<int>(c.answers));
     ASSERT_TRUE(session.started());
     VtermScreen& vt = session.screen();
-    ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << c.term;
-    EXPECT_EQ(vt.alternate_screen(), c.alternate_screen) << c.term;
+    ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << name;
+    EXPECT_EQ(session.output().find("\x1b[c") != std::string::npos, c.asked) << name;
+    EXPECT_EQ(vt.alternate_screen(), c.alternate_screen) << name;
     const VTermScreenCell light_blue = vt.cell(2, 1 + 9 * 2);
+    EXPECT_EQ(colour_error(vt, light_blue, 0x09, c.mode), "") << name;
     VTermColor fg = light_blue.fg;
-    EXPECT_TRUE(VTERM_COLOR_IS_INDEXED(&fg)) << c.term;
-    EXPECT_EQ(fg.indexed.idx, c.light_blue_index) << c.term;
-    EXPECT_EQ(bool(light_blue.attrs.bold), c.light_blue_bold) << c.term;
+    if (c.light_blue_index >= 0) {
+      EXPECT_TRUE(VTERM_COLOR_IS_INDEXED(&fg)) << name;
+      EXPECT_EQ(fg.indexed.idx, c.light_blue_index) << name;
+    }
+    EXPECT_EQ(bool(light_blue.attrs.bold), c.light_blue_bold) << name;
+    // No answer came in as a key.
+    EXPECT_EQ(echo_line(vt), "") << name;
     session.send("\x11");
     const auto status = session.wait_for_exit();
-    ASSERT_TRUE(status.has_value()) << c.term;
-    EXPECT_TRUE(vt.cursor_visible()) << c.term;
+    ASSERT_TRUE(status.has_value()) << name;
+    EXPECT_TRUE(vt.cursor_visible()) << name;
     if (!c.alternate_screen) {
       EXPECT_EQ(trimmed(vt.all_text()).find_first_not_of(" \n"), std::string::npos)
-          << c.term << ": the screen is cleared on the way out\n" << vt.all_text();
+          << name << ": the screen is cleared on the way out\n" << vt.all_text();
     }
   }
 }

@@ -60,7 +60,9 @@ void append_rgb(std::string& out, Rgb c) {
 
 ColorMode color_mode_for(std::string_view term, std::string_view colorterm) {
   if (term == "linux" || term.starts_with("linux-")) return ColorMode::linux_console;
-  if (colorterm == "truecolor" || colorterm == "24bit") return ColorMode::truecolor;
+  if (colorterm == "truecolor" || colorterm == "24bit" || ends_with(term, "-direct")) {
+    return ColorMode::truecolor;
+  }
   if (ends_with(term, "256color")) return ColorMode::palette256;
   return ColorMode::ansi16;
 }

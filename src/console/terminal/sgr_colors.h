@@ -15,7 +15,8 @@ enum class ColorMode {
 };
 
 // From the environment as terminal programs read it: TERM=linux is the Linux console,
-// COLORTERM=truecolor/24bit gives 24-bit colour, a TERM ending in 256color the 256 palette.
+// COLORTERM=truecolor/24bit or a TERM ending in -direct gives 24-bit colour, a TERM ending in
+// 256color the 256 palette.
 ColorMode color_mode_for(std::string_view term, std::string_view colorterm);
 
 struct Rgb {

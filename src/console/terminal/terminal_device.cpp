@@ -12,11 +12,13 @@
 #include <string>
 
 #include "console/speaker/speaker.h"
+#include "console/terminal/color_query.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/locale_charset.h"
 #include "console/terminal/renderer.h"
 #include "console/terminal/signal_relay.h"
 #include "console/terminal/terminal_modes.h"
+#include "console/terminal/terminal_replies.h"
 
 namespace console {
 namespace {
@@ -66,7 +68,11 @@ class RawTerminal final : public TerminalDevice {
   void fit_to_terminal();
   void draw();
   void wait_for_input(int timeout_ms);
+  void wait_for_color_answer();
+  void take_color_answer();
   void read_input();
+  bool input_pending() const { return decoder_.pending() || replies_.pending(); }
+  void end_esc_wait();
   void write_out(std::string_view bytes);
   bool hung_up();
 
@@ -75,6 +81,8 @@ class RawTerminal final : public TerminalDevice {
   std::unique_ptr<Speaker> speaker_;
   termios original_;
   LocaleCharset charset_;
+  TerminalReplies replies_;
+  bool color_answer_due_ = false;  // asked, and no control string answered yet
   KeyDecoder decoder_;
   ColorMode mode_;
   std::string leave_;
@@ -98,9 +106,16 @@ bool RawTerminal::start(std::string& error) {
     return false;
   }
   ::tcsetattr(input_fd_, TCSANOW, &raw);
+  std::string enter = enter_sequence(mode_);
+  color_answer_due_ = !color_depth_settled(environment("TERM"), environment("COLORTERM"));
+  if (color_answer_due_) {
+    enter += color_query();
+    replies_.expect();
+  }
+  write_out(enter);
+  wait_for_color_answer();
   target_.mode = mode_;
   target_.charset = charset_.utf8 ? Charset::utf8 : Charset::legacy;
-  write_out(enter_sequence(mode_));
   fit_to_terminal();
   return true;
 }
@@ -161,7 +176,7 @@ int RawTerminal::read_key_char() {
     if (output_gone_ || restored_) throw InputClosed();
     if (!too_small_ && decoder_.has_key()) return decoder_.next_key();
     if (input_closed_) throw InputClosed();
-    const bool esc_pending = decoder_.pending() && !too_small_;
+    const bool esc_pending = input_pending() && !too_small_;
     wait_for_input(esc_pending ? static_cast<int>(esc_wait.count()) : -1);
   }
 }
@@ -173,7 +188,7 @@ bool RawTerminal::key_waiting() {
   if (!decoder_.has_key()) {
     pollfd input{input_fd_, POLLIN, 0};
     if (::poll(&input, 1, 0) > 0) read_input();
-    if (decoder_.pending() && Clock::now() - last_input_ >= esc_wait) decoder_.esc_timeout();
+    if (input_pending() && Clock::now() - last_input_ >= esc_wait) end_esc_wait();
   }
   return decoder_.has_key() || input_closed_;
 }
@@ -188,7 +203,7 @@ void RawTerminal::wait_for_input(int timeout_ms) {
     return;
   }
   if (count == 0) {
-    decoder_.esc_timeout();
+    end_esc_wait();
     return;
   }
   if (!too_small_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read_input();
@@ -200,9 +215,43 @@ void RawTerminal::read_input() {
   const ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
   if (n > 0) {
     last_input_ = Clock::now();
-    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    decoder_.feed(replies_.feed(std::string_view(buffer, static_cast<std::size_t>(n))));
+    if (color_answer_due_ && replies_.control_string()) take_color_answer();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     input_closed_ = true;  // end of input, or EIO: the terminal hung up
+  }
+}
+
+void RawTerminal::end_esc_wait() {
+  decoder_.feed(replies_.esc_timeout());
+  decoder_.esc_timeout();
+}
+
+// A terminal that answers does so at once; one that answers nothing costs the limit, once.
+// Keys typed meanwhile are decoded and wait their turn.
+void RawTerminal::wait_for_color_answer() {
+  const auto give_up = Clock::now() + color_query_limit;
+  while (color_answer_due_ && replies_.expecting() && !input_closed_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
+    if (left.count() <= 0) return;
+    pollfd input{input_fd_, POLLIN, 0};
+    const int ready = ::poll(&input, 1, static_cast<int>(left.count()));
+    if (ready > 0) read_input();
+    if (ready < 0 && errno != EINTR) return;
+  }
+}
+
+// Also when the answer comes late, after a slow link made the first frames go out in the
+// palette: those are drawn again.
+void RawTerminal::take_color_answer() {
+  color_answer_due_ = false;
+  if (!answer_shows_truecolor(*replies_.control_string())) return;
+  mode_ = ColorMode::truecolor;
+  if (target_.mode == mode_) return;
+  target_.mode = mode_;
+  if (shown_valid_) {
+    shown_valid_ = false;
+    draw();
   }
 }
 
