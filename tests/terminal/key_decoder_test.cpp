@@ -119,6 +119,12 @@ const std::vector<Case> sequences = {
     {"\x1b[1\x1b[B", ext(80)}, {"\x1b[\x03", "\x03"}, {"\xc3" "a", "a"},
     // Several keys in one read.
     {"ab\x1b[Ac\x1bOP\xc3\xa9", "ab" + ext(72) + "c" + ext(59) + "\x82"},
+    // Recorded through xterm 379 running GNU screen 4.9 (TERM=xterm outside, screen inside):
+    // arrows, Home, End and F10. Alt+q came as "ñ" in UTF-8: screen does not pass CSI ?1036h
+    // on, so xterm sets the eighth bit for Alt. A typed "ñ" is the same bytes, so it stays
+    // the character.
+    {"\x1b[A", ext(72)}, {"\x1b[B", ext(80)}, {"\x1b[C", ext(77)}, {"\x1b[D", ext(75)},
+    {"\x1b[1~", ext(71)}, {"\x1b[4~", ext(79)}, {"\x1b[21~", ext(68)}, {"\xc3\xb1", "\xa4"},
 };
 
 TEST(KeyDecoder, DecodesEveryFamilyOfSequence) {
