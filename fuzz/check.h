@@ -19,7 +19,8 @@ std::optional<std::string> check_fact_lines(Bytes input);
 
 // The key decoder: the first byte picks the Backspace byte, the rest are terminal input.
 // Output never outgrows the input, every 0 has its scan code, the way the bytes are split over
-// reads changes nothing, and after the Esc wait nothing stays held.
+// reads changes nothing, and after the Esc wait nothing stays held. The same with the terminal's
+// answers to the start-up query taken out in front of the decoder.
 std::optional<std::string> check_key_decoder(Bytes input);
 
 // The whole program from PC key characters in a fresh directory, which may start with a tune

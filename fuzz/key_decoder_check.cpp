@@ -3,6 +3,7 @@
 
 #include "check.h"
 #include "console/terminal/key_decoder.h"
+#include "console/terminal/terminal_replies.h"
 
 namespace fuzz_checks {
 namespace {
@@ -75,6 +76,27 @@ std::optional<std::string> check_with_waits(std::uint8_t erase, std::string_view
   return check_keys(keys, bytes.size());
 }
 
+// With the start-up query's answers still due: the answers are taken out in front of the
+// decoder, over reads of 1, 2, 3, ... bytes with the Esc wait running out now and then.
+std::string after_the_query(std::uint8_t erase, std::string_view bytes, std::size_t waits) {
+  console::TerminalReplies replies;
+  replies.expect();
+  console::KeyDecoder decoder(erase);
+  std::string keys;
+  std::size_t reads = 0;
+  for (std::size_t at = 0, size = 1; at < bytes.size(); at += size, ++size) {
+    decoder.feed(replies.feed(bytes.substr(at, size)));
+    if (waits != 0 && ++reads % waits == 0) {
+      decoder.feed(replies.esc_timeout());
+      decoder.esc_timeout();
+    }
+    keys += drain(decoder);
+  }
+  decoder.feed(replies.esc_timeout());
+  decoder.esc_timeout();
+  return keys + drain(decoder);
+}
+
 }  // namespace
 
 std::optional<std::string> check_key_decoder(Bytes input) {
@@ -86,7 +108,20 @@ std::optional<std::string> check_key_decoder(Bytes input) {
   if (auto problem = check_keys(whole, bytes.size())) return problem;
   if (in_growing_reads(erase, bytes) != whole) return "split reads decode differently";
   if (auto problem = check_nothing_held(erase, bytes)) return problem;
-  return check_with_waits(erase, bytes);
+  if (auto problem = check_with_waits(erase, bytes)) return problem;
+
+  console::TerminalReplies replies;
+  replies.expect();
+  console::KeyDecoder decoder(erase);
+  decoder.feed(replies.feed(bytes));
+  decoder.feed(replies.esc_timeout());
+  decoder.esc_timeout();
+  const std::string past_answers = drain(decoder);
+  if (auto problem = check_keys(past_answers, bytes.size())) return problem;
+  if (after_the_query(erase, bytes, 0) != past_answers) {
+    return "split reads take answers out differently";
+  }
+  return check_keys(after_the_query(erase, bytes, 3), bytes.size());
 }
 
 }  // namespace fuzz_checks

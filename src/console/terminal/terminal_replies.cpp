@@ -3,7 +3,8 @@
 namespace console {
 namespace {
 
-// An answer longer than this without its end is not one of ours: its bytes are keys.
+// An answer whose end is not within this many bytes is not one of ours: its bytes are keys.
+// Only the first bytes are judged, so where the reads split them cannot change the verdict.
 constexpr std::size_t longest_answer = 512;
 
 enum class Kind {
@@ -23,21 +24,20 @@ struct Match {
 Match control_string(std::string_view in) {
   if (in.size() < 3) return {Kind::maybe};
   if (in[2] != '0' && in[2] != '1') return {Kind::none};
-  const std::size_t end = in.find("\x1b\\", 3);
-  if (end == std::string_view::npos) {
-    return in.size() > longest_answer ? Match{Kind::none} : Match{Kind::incomplete};
-  }
-  return {Kind::control, end + 2};
+  const std::size_t end = in.substr(0, longest_answer).find("\x1b\\", 3);
+  if (end != std::string_view::npos) return {Kind::control, end + 2};
+  return in.size() >= longest_answer ? Match{Kind::none} : Match{Kind::incomplete};
 }
 
 // CSI ? digits and semicolons c. No key starts CSI ?.
 Match device_attributes(std::string_view in) {
   if (in.size() < 3) return {Kind::maybe};
   if (in[2] != '?') return {Kind::none};
+  const std::string_view judged = in.substr(0, longest_answer);
   std::size_t i = 3;
-  while (i < in.size() && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';')) ++i;
-  if (i == in.size())
-    return in.size() > longest_answer ? Match{Kind::none} : Match{Kind::incomplete};
+  while (i < judged.size() && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';')) ++i;
+  if (i == longest_answer) return {Kind::none};
+  if (i == in.size()) return {Kind::incomplete};
   return in[i] == 'c' ? Match{Kind::attributes, i + 1} : Match{Kind::none};
 }
 
