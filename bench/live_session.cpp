@@ -57,10 +57,32 @@ enum class Sound { alsa_null, no_card };
 
 const char* name_of(Sound sound) { return sound == Sound::alsa_null ? "ALSA null device" : "no sound card"; }
 
+// The terminal the game starts on. `settled`: COLORTERM=truecolor, so nothing is asked. The
+// others are a stock xterm (TERM=xterm, no COLORTERM), so the game asks for the colour depth,
+// and the peer answers as xterm 379 did, with the device attributes alone (as tmux and GNU
+// screen do), or not at all.
+enum class Peer { settled, answers_like_xterm, answers_attributes_only, answers_nothing };
+
+const char* name_of(Peer peer) {
+  switch (peer) {
+    case Peer::settled: return "COLORTERM set: nothing asked";
+    case Peer::answers_like_xterm: return "asked, answered as xterm does";
+    case Peer::answers_attributes_only: return "asked, device attributes only";
+    case Peer::answers_nothing: return "asked, no answer (100 ms limit)";
+  }
+  return "";
+}
+
+constexpr std::string_view xterm_answers =
+    "\x1bP1$r0;38:2::10:20:30m\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+constexpr std::string_view multiplexer_answers = "\x1b[?1;2c";
+
 class Game {
  public:
-  Game(const std::string& binary, Sound sound)
-      : process_(launch(binary, sound), [this](std::string_view out) { unread_ += out; }) {}
+  Game(const std::string& binary, Sound sound, Peer peer = Peer::settled)
+      : process_(launch(binary, sound, peer), [this](std::string_view out) { unread_ += out; }) {
+    answer_query(peer);
+  }
 
   pid_t pid() const { return process_.pid(); }
   Clock::time_point start_time() const { return process_.start_time(); }
@@ -114,14 +136,25 @@ class Game {
     return frame;
   }
 
-  Launch launch(const std::string& binary, Sound sound) {
+  // The answers go back the moment the query's last request has been read.
+  void answer_query(Peer peer) {
+    if (peer == Peer::settled || peer == Peer::answers_nothing) return;
+    const auto asked = [&] { return unread_.find("\x1b[c") != std::string::npos; };
+    if (!process_.read_until(asked, 2s)) return;
+    process_.write(peer == Peer::answers_like_xterm ? xterm_answers : multiplexer_answers);
+  }
+
+  Launch launch(const std::string& binary, Sound sound, Peer peer) {
+    const bool settled = peer == Peer::settled;
     Launch launch;
     launch.program = binary;
     launch.dir = files_.path();
     launch.start_modes = testing_support::StartModes::raw;
-    launch.removed_environment = {"ALSA_CONFIG_PATH"};
-    launch.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"},
-                          {"LANG", "C.UTF-8"}, {"HOME", home_.path().string()}};
+    launch.removed_environment = {"ALSA_CONFIG_PATH", "COLORTERM"};
+    launch.environment = {{"TERM", settled ? "xterm-256color" : "xterm"},
+                          {"LC_ALL", "C.UTF-8"},
+                          {"HOME", home_.path().string()}};
+    if (settled) launch.environment.emplace_back("COLORTERM", "truecolor");
     if (sound == Sound::alsa_null) {
       std::ofstream(home_.path() / ".asoundrc") << "pcm.!default {\n  type null\n}\n";
     } else {
@@ -151,6 +184,10 @@ Summary summarise(std::vector<double> values) {
 }
 
 void print_summary(const char* what, const Summary& s, int samples) {
+  if (samples == 0) {
+    std::printf("  %-44s no run reached the menu\n", what);
+    return;
+  }
   std::printf("  %-44s min %7.3f  median %7.3f  p90 %7.3f  max %7.3f ms  (%d runs)\n", what,
               s.min, s.median, s.p90, s.max, samples);
 }
@@ -165,6 +202,16 @@ void start_up(const std::string& binary) {
       if (game.frame_with(menu_title)) ms.push_back(ms_between(game.start_time(), Clock::now()));
     }
     print_summary(name_of(sound), summarise(ms), static_cast<int>(ms.size()));
+  }
+  std::printf(" the colour query (no sound card)\n");
+  for (Peer peer : {Peer::settled, Peer::answers_like_xterm, Peer::answers_attributes_only,
+                    Peer::answers_nothing}) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+      Game game(binary, Sound::no_card, peer);
+      if (game.frame_with(menu_title)) ms.push_back(ms_between(game.start_time(), Clock::now()));
+    }
+    print_summary(name_of(peer), summarise(ms), static_cast<int>(ms.size()));
   }
 }
 
