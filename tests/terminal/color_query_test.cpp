@@ -143,8 +143,8 @@ const std::vector<StreamCase> streams = {
      std::string("\0\x19q", 3), false, true},
     {"Esc then the answers", "\x1b" + xterm_status + xterm_attributes, "\x1b", true, true},
     {"another query's answer is no key", "\x1b[?2026;2$y" + xterm_attributes, "", false, true},
-    {"after the last answer bytes are keys again", xterm_attributes + "\x1bPq", std::string("\0\x19q", 3),
-     false, true},
+    {"after the last answer bytes are keys again", xterm_attributes + "\x1bPq",
+     std::string("\0\x19q", 3), false, true},
     {"silent terminal: keys only", "hi\x1b[C", std::string("hi\0M", 4), false, false},
 };
 

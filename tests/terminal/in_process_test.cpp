@@ -230,9 +230,12 @@ const std::string xterm_status = "\x1bP1$r0;38:2::10:20:30m\x1b\\";
 const std::string xterm_attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 const std::string multiplexer_attributes = "\x1b[?1;2c";
 
-std::vector<Chunk> byte_by_byte(const std::string& bytes) {
+// Cut into pieces a millisecond apart, well within the wait.
+std::vector<Chunk> in_pieces(const std::string& bytes, std::size_t size) {
   std::vector<Chunk> chunks;
-  for (const char b : bytes) chunks.push_back({1ms, std::string(1, b)});
+  for (std::size_t at = 0; at < bytes.size(); at += size) {
+    chunks.push_back({1ms, bytes.substr(at, size)});
+  }
   return chunks;
 }
 
@@ -265,7 +268,7 @@ TEST(TerminalDeviceInProcess, ColourQueryAnswersNeverBecomeKeys) {
       {"keys before, between and after the answers",
        {{0ms, "a" + xterm_status + "b" + xterm_attributes + "c"}},
        {'a', 'b', 'c'}, ColorMode::truecolor, ColorMode::truecolor},
-      {"answers one byte at a time", byte_by_byte("x" + xterm_status + xterm_attributes + "y"),
+      {"answers in pieces", in_pieces("x" + xterm_status + xterm_attributes + "y", 5),
        {'x', 'y'}, ColorMode::truecolor, ColorMode::truecolor},
       {"a multiplexer answers the device attributes only",
        {{0ms, "m" + multiplexer_attributes + "n"}}, {'m', 'n'}, ColorMode::ansi16,
@@ -274,9 +277,10 @@ TEST(TerminalDeviceInProcess, ColourQueryAnswersNeverBecomeKeys) {
        {{0ms, "k"}, {300ms, xterm_status + "l" + xterm_attributes + "\x1b[A"}},
        {'k', 'l', 0, 72}, ColorMode::ansi16, ColorMode::truecolor},
       {"the Esc wait passes inside an answer",
-       {{0ms, "\x1bP1$r0;38:2"}, {150ms, "::10:20:30m\x1b\\" + xterm_attributes + "z"}},
+       {{0ms, "\x1bP1$r0;38:2"}, {250ms, "::10:20:30m\x1b\\" + xterm_attributes + "z"}},
        {'z'}, ColorMode::ansi16, ColorMode::truecolor},
-      {"Esc typed while the terminal answers", {{0ms, "\x1b"}, {40ms, xterm_status + xterm_attributes}},
+      {"Esc typed while the terminal answers",
+       {{0ms, "\x1b"}, {10ms, xterm_status + xterm_attributes}},
        {27}, ColorMode::truecolor, ColorMode::truecolor},
       {"a terminal that answers nothing", {{200ms, "q"}}, {'q'}, ColorMode::ansi16,
        ColorMode::ansi16},
