@@ -23,8 +23,9 @@ struct Session {
   }
 };
 
-int report(std::ostream& errors, const std::string& line) {
-  errors << line << '\n';
+int report(std::string& errors, const std::string& line) {
+  errors += line;
+  errors += '\n';
   return 1;
 }
 
@@ -63,6 +64,13 @@ std::optional<store::SaveError> Program::play(console::Console& console) {
 }
 
 int run_program(Frontend& frontend, Program& program, std::ostream& errors) {
+  std::string report;
+  const int status = run_program(frontend, program, report);
+  errors << report;
+  return status;
+}
+
+int run_program(Frontend& frontend, Program& program, std::string& errors) {
   if (auto error = program.load_files()) return report(errors, error->to_string());
   std::string reason;
   console::Device* device = frontend.open(reason);

@@ -56,5 +56,8 @@ class Program {
 // The whole program, shared by main and the tests: files first, then the device, the game,
 // and every report on `errors` after the terminal was given back. Returns the exit status.
 int run_program(Frontend& frontend, Program& program, std::ostream& errors);
+// The same with the report's lines gathered in `report`, for a front end without streams
+// (the browser build leaves the whole of iostream out this way).
+int run_program(Frontend& frontend, Program& program, std::string& report);
 
 }  // namespace app

@@ -2,10 +2,8 @@
 // browser's storage. The page (web/page) starts it and is told how it ended.
 #include <emscripten.h>
 
-#include <exception>
-#include <iostream>
+#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "app/program.h"
@@ -40,16 +38,6 @@ class PageFrontend final : public app::Frontend {
   std::unique_ptr<console::BrowserDevice> device_;
 };
 
-// Unexpected errors become a report too, after the device has let go of the page.
-int run(PageFrontend& frontend, app::Program& program, std::ostream& report) {
-  try {
-    return app::run_program(frontend, program, report);
-  } catch (const std::exception& error) {
-    report << "kavrin: " << error.what() << '\n';
-    return 1;
-  }
-}
-
 }  // namespace
 
 int main() {
@@ -60,12 +48,13 @@ int main() {
 
   PageFrontend frontend;
   app::Program program(storage.dir(), std::make_unique<common::TimeMixedRandom>());
-  std::ostringstream report;
-  const int status = run(frontend, program, report);
-  std::cerr << report.str();
+  // Built without exceptions: anything unexpected aborts, and the page reports that.
+  std::string report;
+  const int status = app::run_program(frontend, program, report);
+  std::fputs(report.c_str(), stderr);
 
   // Stored only after a clean quit: a program that stopped on an error has changed nothing.
   const std::string storage_error = status == 0 ? storage.flush() : std::string{};
-  kavrin_page_ended(status, report.str().c_str(), storage_error.c_str());
+  kavrin_page_ended(status, report.c_str(), storage_error.c_str());
   return status;
 }
