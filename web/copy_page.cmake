@@ -1,6 +1,8 @@
-# Copies the page and, when it exists, the shipped tune into the site folder.
+# Copies the page, the PC font with its copyright file and, when it exists, the shipped tune
+# into the site folder.
 file(GLOB page_files ${PAGE}/*)
 file(COPY ${page_files} DESTINATION ${SITE})
+file(COPY ${FONT} ${FONT_COPYRIGHT} DESTINATION ${SITE}/font)
 if(EXISTS ${TUNE})
   file(COPY ${TUNE} DESTINATION ${SITE}/data)
 else()

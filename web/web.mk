@@ -1,5 +1,5 @@
 # The browser build (included by the top-level Makefile):
-#   make web        build build-web/site/ (index.html, kavrin.js, kavrin.wasm, data/)
+#   make web        build build-web/site/ (the page, kavrin.js, kavrin.wasm, font/, data/)
 #   make play-web   serve it on 127.0.0.1 and print the address
 #   make test-web   the end-to-end tests in headless Chromium
 #   make bench-web  figures: program size, load to the first menu, key to frame
@@ -11,8 +11,9 @@ WEB_ENV = NODE_PATH=/usr/share/nodejs
 ifeq ($(shell test -w /usr/share/emscripten/cache && echo yes),)
 WEB_ENV += EM_CACHE=$(HOME)/.cache/kavrin-emscripten
 endif
-WEB_CXX_FLAGS = -fexceptions
-WEB_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DKAVRIN_TESTS=OFF "-DCMAKE_CXX_FLAGS=$(WEB_CXX_FLAGS)"
+# Built for size, without exceptions (a throw stops the program, and the page reports it);
+# the empty flags clear what an older build tree may still have cached.
+WEB_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DKAVRIN_TESTS=OFF "-DCMAKE_CXX_FLAGS="
 ifdef CI
 WEB_CMAKE_FLAGS += -DKAVRIN_WERROR=ON
 endif
@@ -22,7 +23,7 @@ endif
 web:
 	@web/scripts/ensure-web-deps.sh build
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $(WEB_CMAKE_FLAGS) >/dev/null
-	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target kavrin_web $(WEB_EXTRA_TARGETS)
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target kavrin_site $(WEB_EXTRA_TARGETS)
 
 play-web: web
 	@echo "Kavrin is at http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C here stops the server)"

@@ -4,6 +4,7 @@
   'use strict';
 
   var canvas = document.getElementById('screen');
+  var textCopy = null;  // the copy of the screen for screen readers
   var message = document.getElementById('message');
   var report = document.getElementById('report');
   var actions = document.getElementById('actions');
@@ -25,11 +26,13 @@
     cellByte: function (row, col) { return device() ? device().screen.byteAt(row, col) : -1; },
     cellAttr: function (row, col) { return device() ? device().screen.attrAt(row, col) : -1; },
     cursor: function () { return device() ? device().screen.cursor() : null; },
+    scale: function () { return device() ? device().screen.scale() : null; },
     tones: function () { return device() ? device().speaker.log() : []; },
     pitch: function (frequency) { return device() ? device().speaker.pitch(frequency) : 0; },
     restart: function (options) { start(options || {}); },
   };
   window.kavrin = kavrin;
+  textCopy = kavrinScreenText(document.getElementById('screen-text'), kavrin);
 
   // The device's page half, once the program has opened it.
   function device() { return instance && instance.kavrinDevice && instance.kavrinDevice.screen ? instance.kavrinDevice : null; }
@@ -83,6 +86,7 @@
       kavrinForget: Boolean(options.forgetSettings),
       kavrinOnFrame: function (keyAtMs) {
         kavrin.frames += 1;
+        textCopy.update();
         var info = { atMs: performance.now(), keyAtMs: keyAtMs };
         kavrin.frameWatchers.forEach(function (watch) { watch(info); });
       },

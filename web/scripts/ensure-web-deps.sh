@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Makes sure what the browser build needs is here: as root with apt it installs what is
-# missing (Debian's emscripten; for the tests also chromium and npm's playwright-core),
+# missing (Debian's emscripten and fonts-pc, whose IBM VGA face the page draws its text in;
+# for the tests also chromium and npm's playwright-core),
 # otherwise it names what is missing and exits with status 2, so the caller can skip.
 #   ensure-web-deps.sh build|test
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need=(emscripten)
+need=(emscripten fonts-pc)
 if [[ "${1:-build}" == test ]]; then
   need+=(chromium nodejs npm)
 fi

@@ -1,7 +1,12 @@
 // The browser device on its own, through the probe program (tests/probe): the screen's
-// colours, blink, cursor and lines as pixels on the canvas; the PC key characters of real key
-// presses; the tones' pitch, length and joins.
+// colours, blink, cursor, lines and glyphs as pixels on the canvas and on the screen, its
+// size and place; the PC key characters of real key presses; the tones' pitch, length and
+// joins.
+import fs from 'node:fs';
+import path from 'node:path';
 import { assert, assertEqual, waitInPage } from './harness.mjs';
+import { decodePng } from './png.mjs';
+import { readGlyphs } from './ttf_glyphs.mjs';
 
 const CGA = ['000000', '0000aa', '00aa00', '00aaaa', 'aa0000', 'aa00aa', 'aa5500', 'aaaaaa',
              '555555', '5555ff', '55ff55', '55ffff', 'ff5555', 'ff55ff', 'ffff55', 'ffffff'];
@@ -119,30 +124,104 @@ cases.push(['line characters join across cells at any size', async (ctx) => {
   }
 }]);
 
-cases.push(['the screen keeps 4:3 with whole device pixels per cell', async (ctx) => {
-  const sizes = [{ width: 1024, height: 800 }, { width: 1600, height: 600 }, { width: 500, height: 900 }];
-  for (const viewport of sizes) {
-    const page = await openProbe(ctx, viewport);
-    const box = await page.evaluate(() => {
-      const c = document.getElementById('screen'), r = c.getBoundingClientRect();
-      return { w: c.width, h: c.height, cssW: r.width, cssH: r.height, ratio: window.devicePixelRatio };
-    });
-    assert(box.w % 80 === 0 && box.h % 25 === 0, `canvas ${box.w}x${box.h} is not whole cells`);
-    assert(Math.abs(box.cssW / box.cssH - 4 / 3) < 0.03, `shape ${box.cssW}x${box.cssH} is not 4:3`);
-    assert(box.cssW <= viewport.width && box.cssH <= viewport.height, `screen larger than ${viewport.width}x${viewport.height}`);
-    // Whole pixels per cell, and keeping the shape, cost at most two pixels per column.
-    const room = Math.min(viewport.width, (viewport.height * 4) / 3);
-    assert(box.cssW >= room - (2 * 80) / box.ratio, `screen ${box.cssW}x${box.cssH} does not fill ${viewport.width}x${viewport.height}`);
-    await page.close();
+// Window sizes in CSS pixels and device pixel ratios the screen is tried at.
+const SIZES = [
+  [1024, 800, 1], [1600, 600, 1], [500, 900, 1], [1913, 1077, 1], [2600, 2100, 1],
+  [1000, 700, 1.25], [1300, 900, 1.5], [800, 600, 2], [700, 460, 3],
+];
+
+async function openProbeAt(ctx, [width, height, ratio]) {
+  const context = await ctx.browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio });
+  const page = await openProbe({ ...ctx, browserContext: context });
+  return { page, context };
+}
+
+// Where the canvas is and how it is drawn, in device pixels.
+function screenBox(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen'), r = canvas.getBoundingClientRect();
+    const box = canvas.parentElement, ratio = window.devicePixelRatio;
+    return { w: canvas.width, h: canvas.height, left: r.left * ratio, top: r.top * ratio,
+             shownW: r.width * ratio, shownH: r.height * ratio, ratio,
+             roomW: Math.floor(box.clientWidth * ratio), roomH: Math.floor(box.clientHeight * ratio),
+             scale: window.probe.kavrinDevice.screen.scale() };
+  });
+}
+
+const near = (a, b) => Math.abs(a - b) < 0.01;
+
+cases.push(['the screen is the largest that whole device pixels per glyph pixel allow, on whole device pixels', async (ctx) => {
+  const wrong = [];
+  for (const size of SIZES) {
+    const { page, context } = await openProbeAt(ctx, size);
+    try {
+      const b = await screenBox(page), { x, y } = b.scale, at = size.join('x');
+      if (b.w !== 640 * x || b.h !== 400 * y) wrong.push(`${at}: canvas ${b.w}x${b.h} at scale ${x}x${y}`);
+      // Square glyph pixels, or up to the 5:6 of the VGA's on a 4:3 monitor.
+      if (y < x || y > (x * 6) / 5) wrong.push(`${at}: glyph pixels ${x}x${y}`);
+      const fits = (sx, sy) => 640 * sx <= b.roomW && 400 * sy <= b.roomH;
+      if (x > 1 && !fits(x, y)) wrong.push(`${at}: ${b.w}x${b.h} does not fit ${b.roomW}x${b.roomH}`);
+      if (fits(x + 1, x + 1)) wrong.push(`${at}: scale ${x + 1} would fit ${b.roomW}x${b.roomH}`);
+      if (y + 1 <= (x * 6) / 5 && fits(x, y + 1)) wrong.push(`${at}: ${x}x${y + 1} would fit`);
+      // Shown one to one, on whole device pixels, centred where there is room.
+      if (!near(b.shownW, b.w) || !near(b.shownH, b.h)) wrong.push(`${at}: ${b.w}x${b.h} shown as ${b.shownW}x${b.shownH}`);
+      if (!near(b.left, Math.round(b.left)) || !near(b.top, Math.round(b.top))) wrong.push(`${at}: placed at ${b.left},${b.top}`);
+      // Centred to within the step that keeps it on whole pixels (at most 5 at these ratios).
+      if (Math.abs(2 * b.left + b.w - Math.max(b.roomW, b.w)) > 10) wrong.push(`${at}: not centred across, left ${b.left}`);
+      if (Math.abs(2 * b.top + b.h - Math.max(b.roomH, b.h)) > 10) wrong.push(`${at}: not centred down, top ${b.top}`);
+    } finally {
+      await context.close();
+    }
   }
-  const sharp = await ctx.browser.newContext({ viewport: { width: 800, height: 600 }, deviceScaleFactor: 2 });
-  try {
-    const page = await openProbe({ ...ctx, browserContext: sharp });
-    const w = await page.evaluate(() => document.getElementById('screen').width);
-    assert(w >= 1520, `a 2x screen draws ${w} pixels across for 800 CSS pixels`);
-  } finally {
-    await sharp.close();
+  assertEqual(wrong, [], 'screen sizes');
+}]);
+
+// Code page 437 as the page maps it, read from the device's own table.
+function cp437CodePoints() {
+  const source = fs.readFileSync(new URL('../../src/console/browser/cp437.js', import.meta.url), 'utf8');
+  const table = new Function(`${source}; return kavrinCp437;`)();
+  return Array.from({ length: 256 }, (_, b) => table.glyph(b).codePointAt(0));
+}
+
+// The first few device pixels of the glyph table (rows 2-17, yellow on blue) that differ on
+// the screen from the font's own bitmaps.
+function glyphMismatches(shot, box, glyphs) {
+  const { x: sx, y: sy } = box.scale, cw = 8 * sx, ch = 16 * sy;
+  const want = (on) => (on ? [0xff, 0xff, 0x55] : [0x00, 0x00, 0xaa]);
+  const out = [];
+  for (let b = 0; b < 256 && out.length < 5; b += 1) {
+    const x0 = Math.round(box.left) + (b % 16) * cw, y0 = Math.round(box.top) + (2 + (b >> 4)) * ch;
+    for (let py = 0; py < ch && out.length < 5; py += 1) {
+      for (let px = 0; px < cw; px += 1) {
+        const on = (glyphs[b][Math.floor(py / sy)] & (0x80 >> Math.floor(px / sx))) !== 0;
+        const i = 4 * ((y0 + py) * shot.width + x0 + px);
+        const got = [shot.pixels[i], shot.pixels[i + 1], shot.pixels[i + 2]];
+        if (got.join() !== want(on).join()) {
+          out.push(`byte ${b} pixel ${px},${py}: ${got} for ${on ? 'ink' : 'paper'}`);
+          break;
+        }
+      }
+    }
   }
+  return out;
+}
+
+cases.push(['every glyph of the PC font reaches the screen pixel for pixel, at any size and pixel ratio', async (ctx) => {
+  const glyphs = readGlyphs(path.join(ctx.probeDir, 'font/Px_IBM_VGA8.ttf'), cp437CodePoints());
+  const wrong = [];
+  for (const size of SIZES.filter(([w, h]) => w * h < 3e6)) {
+    const { page, context } = await openProbeAt(ctx, size);
+    try {
+      await countFrames(page);
+      await pressAndRead(page, 'g', 1);
+      const box = await screenBox(page);
+      const shot = decodePng(await page.screenshot({ type: 'png' }));
+      for (const miss of glyphMismatches(shot, box, glyphs)) wrong.push(`${size.join('x')}: ${miss}`);
+    } finally {
+      await context.close();
+    }
+  }
+  assertEqual(wrong, [], 'glyph pixels that differ from the font');
 }]);
 
 // Playwright key name, and the PC key characters the program must read for it.

@@ -8,7 +8,8 @@ import { chromium } from 'playwright-core';
 
 const MIME = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
-  '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png', '.svg': 'image/svg+xml',
+  '.ttf': 'font/ttf', '.webmanifest': 'application/manifest+json',
 };
 
 // Serves the folders under their URL prefixes ({'/': site, '/probe/': probe}) on a free port.
@@ -76,10 +77,13 @@ export async function waitInPage(page, fn, arg, message, timeout = 10000) {
 }
 
 // Runs the cases in order, each with a fresh context; prints one line per case and the total.
+// WEB_TESTS=text runs only the cases whose group and name contain it.
 export async function runCases(groups, context) {
   let passed = 0, failed = 0;
+  const only = process.env.WEB_TESTS || '';
   for (const group of groups) {
     for (const [name, fn] of group.cases) {
+      if (!`${group.name}: ${name}`.includes(only)) continue;
       const browserContext = await context.browser.newContext({ viewport: { width: 1024, height: 800 } });
       const started = Date.now();
       try {

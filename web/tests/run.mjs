@@ -11,7 +11,7 @@ const server = await serve({ '/': site, '/probe/': probe });
 const browser = await launchBrowser();
 let result = { passed: 0, failed: 1 };
 try {
-  result = await runCases([deviceCases, ...gameCases], { browser, base: server.url });
+  result = await runCases([deviceCases, ...gameCases], { browser, base: server.url, siteDir: site, probeDir: probe });
 } finally {
   await browser.close();
   server.close();

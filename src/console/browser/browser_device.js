@@ -1,13 +1,55 @@
 // The page half of console::BrowserDevice for this instance of the program: the screen on
 // the page's canvas (Module.kavrinCanvas), the keyboard on the window, the speaker.
+//
+// The canvas is placed by the device alone, centred in its parent on whole device pixels, so
+// nothing else on the page can move it or make the browser scale it.
 Module.kavrinDevice = (function () {
   var device = { screen: null, keyboard: null, speaker: null };
-  var onKeyDown = null, onResize = null;
+  var textScreen = null;
+  var onKeyDown = null, onResize = null, ratioQuery = null;
   var keyAtMs = -1;
 
-  function fitToParent() {
-    var box = Module.kavrinCanvas.parentElement;
-    device.screen.fit(box.clientWidth, box.clientHeight);
+  // The PC glyphs are read while the program loads, and main() waits for them, so the first
+  // frame is already drawn in them.
+  Module.preInit = [].concat(Module.preInit || [], function () {
+    addRunDependency('kavrin-pc-font');
+    kavrinPcFont.load(Module.kavrinFontUrl || 'font/Px_IBM_VGA8.ttf').then(function (font) {
+      Module.kavrinGlyphs = font.rows;
+      removeRunDependency('kavrin-pc-font');
+    });
+  });
+
+  // The smallest step in device pixels that is also a whole number of the browser's layout
+  // units (1/64 CSS pixel), so that a canvas placed on it is not shifted by a fraction.
+  function layoutStep(ratio) {
+    for (var step = 1; step <= 64; ++step) {
+      var units = (step / ratio) * 64;
+      if (Math.abs(units - Math.round(units)) < 1e-6) return step;
+    }
+    return 1;
+  }
+
+  function place() {
+    var canvas = Module.kavrinCanvas, box = canvas.parentElement;
+    var ratio = window.devicePixelRatio || 1, step = layoutStep(ratio);
+    var roomW = Math.floor(box.clientWidth * ratio), roomH = Math.floor(box.clientHeight * ratio);
+    var size = textScreen.fit(roomW, roomH);
+    var centred = function (room, length) {
+      return Math.max(0, Math.floor((room - length) / 2 / step) * step);
+    };
+    canvas.style.position = 'absolute';
+    canvas.style.left = centred(roomW, size.width) / ratio + 'px';
+    canvas.style.top = centred(roomH, size.height) / ratio + 'px';
+    canvas.style.width = size.width / ratio + 'px';
+    canvas.style.height = size.height / ratio + 'px';
+    watchRatio(ratio);
+  }
+
+  // A window moved to a screen of another pixel ratio is not always resized.
+  function watchRatio(ratio) {
+    if (ratioQuery) ratioQuery.removeEventListener('change', onResize);
+    ratioQuery = window.matchMedia ? window.matchMedia('(resolution: ' + ratio + 'dppx)') : null;
+    if (ratioQuery) ratioQuery.addEventListener('change', onResize);
   }
 
   // Only keys the program receives lose their default action in the browser.
@@ -21,7 +63,7 @@ Module.kavrinDevice = (function () {
   }
 
   device.open = function () {
-    var screen = kavrinTextScreen(Module.kavrinCanvas);
+    var screen = textScreen = kavrinTextScreen(Module.kavrinCanvas, Module.kavrinGlyphs);
     device.screen = {
       show: function (frame, row, col, visible) {
         screen.show(frame, row, col, visible);
@@ -29,23 +71,23 @@ Module.kavrinDevice = (function () {
         keyAtMs = -1;
       },
       text: screen.text, byteAt: screen.byteAt, attrAt: screen.attrAt, cursor: screen.cursor,
-      fit: screen.fit, redraw: screen.redraw, stop: screen.stop,
+      scale: screen.scale, fit: place, stop: screen.stop,
     };
     device.keyboard = kavrinPcKeyboard.queue();
     device.speaker = kavrinPcSpeaker();
     onKeyDown = keyDown;
-    onResize = fitToParent;
+    onResize = place;
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('resize', onResize);
-    if (document.fonts && document.fonts.ready) document.fonts.ready.then(screen.redraw);
-    fitToParent();
+    place();
   };
 
   // Safe to call more than once: the program's end and the page both may.
   device.restore = function () {
     if (onKeyDown) window.removeEventListener('keydown', onKeyDown);
     if (onResize) window.removeEventListener('resize', onResize);
-    onKeyDown = onResize = null;
+    if (ratioQuery) ratioQuery.removeEventListener('change', onResize);
+    onKeyDown = onResize = ratioQuery = null;
     if (device.screen) device.screen.stop();
     if (device.speaker) device.speaker.close();
   };

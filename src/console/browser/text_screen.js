@@ -1,92 +1,86 @@
-// The PC text screen on a canvas: 80 by 25 cells in the CGA colours, attribute bit 7 as blink,
-// and the cursor as the PC drew it, a blinking underline.
+// The PC text screen on a canvas: 80 by 25 cells of the PC's 8 x 16 glyphs in the CGA colours,
+// attribute bit 7 as blink, and the cursor as the PC drew it, a blinking underline.
 //
-// The canvas keeps the 4:3 shape of the monitor at any size, with whole device pixels per cell
-// so that text and lines stay sharp. Only cells that changed are drawn again.
-var kavrinTextScreen = function (canvas) {
+// Every glyph pixel is a block of whole device pixels, written into the canvas's pixels here
+// rather than drawn with text or scaled images, so nothing is smoothed at any size or device
+// pixel ratio. Only cells that changed are drawn again, and only the rows they lie in are
+// handed to the canvas.
+var kavrinTextScreen = function (canvas, glyphs) {
   var ROWS = 25, COLS = 80, CELLS = ROWS * COLS;
-  var CGA = ['#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500',
-             '#aaaaaa', '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff',
-             '#ffff55', '#ffffff'];
+  var GW = kavrinPcFont.width, GH = kavrinPcFont.height;
+  var CGA = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+             0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
+  // The colours as the canvas's pixels hold them: bytes R, G, B, A in memory.
+  var PIXEL = CGA.map(function (rgb) {
+    return ((0xff << 24) | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0;
+  });
   // The PC toggles the cursor every 8 frames of its 70 Hz display and blinking text every 16.
   var BLINK_TICK_MS = 8000 / 70;
-  var FONT_FAMILY = '"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", monospace';
+  // The cursor's scan lines in a 16-line cell.
+  var CURSOR_FIRST = 13, CURSOR_LAST = 14;
 
   var ctx = canvas.getContext('2d', { alpha: false });
   var cells = new Uint8Array(CELLS * 2);
   for (var i = 0; i < CELLS; ++i) { cells[2 * i] = 0x20; cells[2 * i + 1] = 0x07; }
   var cursor = { row: 0, col: 0, visible: false };
   var ticks = 0, timer = null;
-  var m = null;  // cell metrics in device pixels, set by fit()
+  var m = null;                          // device pixels per glyph pixel, set by fit()
+  var image = null, pixels = null;       // the canvas's pixels, as drawn here
+  var dirtyFrom = new Int16Array(ROWS), dirtyTo = new Int16Array(ROWS);  // columns per row
 
   function textVisible() { return ticks % 4 < 2; }
   function cursorLit() { return ticks % 2 === 0; }
 
-  function measure(cw, ch) {
-    var probe = 100;
-    ctx.font = probe + 'px ' + FONT_FAMILY;
-    var box = ctx.measureText('\u2588Mg');
-    var ascent = box.fontBoundingBoxAscent || probe * 0.8;
-    var descent = box.fontBoundingBoxDescent || probe * 0.2;
-    var size = (probe * ch * 0.94) / (ascent + descent);
-    ctx.font = size + 'px ' + FONT_FAMILY;
-    var advance = ctx.measureText('M').width || size * 0.6;
-    var lineV = Math.max(1, Math.round(cw / 8)), lineH = Math.max(1, Math.round(ch / 16));
-    return {
-      cw: cw, ch: ch, font: ctx.font, scaleX: cw / advance,
-      baseline: Math.round((ch - (ascent + descent) * size / probe) / 2 + ascent * size / probe),
-      lineV: lineV, lineH: lineH, gapV: 2 * lineV, gapH: 2 * lineH,
-      cursorTop: Math.round((ch * 13) / 16), cursorHeight: Math.max(1, Math.round((ch * 2) / 16)),
-    };
+  // The largest screen that fits, in whole device pixels per glyph pixel: square pixels, or
+  // up to the 5:6 of the VGA's pixels on a 4:3 monitor where the height allows. One device
+  // pixel per glyph pixel at the least; a smaller window shows part of the screen.
+  function scaleFor(width, height) {
+    var sx = Math.max(1, Math.min(Math.floor(width / (COLS * GW)), Math.floor(height / (ROWS * GH))));
+    var sy = Math.max(sx, Math.min(Math.floor(height / (ROWS * GH)), Math.floor((sx * 6) / 5)));
+    return { sx: sx, sy: sy, cw: GW * sx, ch: GH * sy };
   }
 
-  // Whole device pixels per cell, as large as fits, with the screen within 1.5% of 4:3 (a
-  // cell 2.4 times as high as wide); the nearest shape when nothing that small is that close.
-  function cellSize(width, height) {
-    var chMax = Math.max(8, Math.floor(Math.min(height, (width * 3) / 4) / ROWS));
-    var cwMax = Math.max(4, Math.floor(width / COLS));
-    var best = null;
-    for (var ch = chMax; ch >= Math.max(8, chMax - 6); --ch) {
-      var cw = Math.min(cwMax, Math.max(4, Math.round(ch / 2.4)));
-      var error = Math.abs((cw * COLS) / (ch * ROWS) / (4 / 3) - 1);
-      if (error <= 0.015) return { cw: cw, ch: ch };
-      if (!best || error < best.error) best = { cw: cw, ch: ch, error: error };
-    }
-    return best;
+  function markDirty(row, col) {
+    if (dirtyFrom[row] > col) dirtyFrom[row] = col;
+    if (dirtyTo[row] < col + 1) dirtyTo[row] = col + 1;
   }
 
-  function drawGlyph(byte, fg, x, y) {
-    if (byte === 0 || byte === 0x20 || byte === 0xff) return;
-    ctx.fillStyle = fg;
-    if (kavrinBoxGlyphs.handles(byte)) {
-      kavrinBoxGlyphs.draw(ctx, { x: x, y: y, w: m.cw, h: m.ch, lineV: m.lineV,
-                                  lineH: m.lineH, gapV: m.gapV, gapH: m.gapH }, byte);
-      return;
+  function clearDirty() { dirtyFrom.fill(COLS); dirtyTo.fill(0); }
+
+  // Hands the changed parts of each row to the canvas.
+  function flush() {
+    if (!m) return;
+    for (var row = 0; row < ROWS; ++row) {
+      if (dirtyTo[row] <= dirtyFrom[row]) continue;
+      ctx.putImageData(image, 0, 0, dirtyFrom[row] * m.cw, row * m.ch,
+                       (dirtyTo[row] - dirtyFrom[row]) * m.cw, m.ch);
     }
-    ctx.save();
-    ctx.beginPath();
-    ctx.rect(x, y, m.cw, m.ch);
-    ctx.clip();
-    ctx.setTransform(m.scaleX, 0, 0, 1, x, y + m.baseline);
-    ctx.fillText(kavrinCp437.glyph(byte), 0, 0);
-    ctx.restore();
+    clearDirty();
   }
 
   function drawCell(index) {
     if (!m) return;
     var byte = cells[2 * index], attr = cells[2 * index + 1];
     var row = Math.floor(index / COLS), col = index % COLS;
-    var x = col * m.cw, y = row * m.ch, fg = CGA[attr & 0x0f];
-    ctx.fillStyle = CGA[(attr >> 4) & 0x07];
-    ctx.fillRect(x, y, m.cw, m.ch);
-    if (!(attr & 0x80) || textVisible()) drawGlyph(byte, fg, x, y);
-    if (cursor.visible && cursorLit() && row === cursor.row && col === cursor.col) {
-      ctx.fillStyle = fg;
-      ctx.fillRect(x, y + m.cursorTop, m.cw, m.cursorHeight);
+    var fg = PIXEL[attr & 0x0f], bg = PIXEL[(attr >> 4) & 0x07];
+    var shown = !(attr & 0x80) || textVisible();
+    var withCursor = cursor.visible && cursorLit() && row === cursor.row && col === cursor.col;
+    var stride = canvas.width, sx = m.sx, sy = m.sy;
+    var at = row * m.ch * stride + col * m.cw;
+    for (var gy = 0; gy < GH; ++gy) {
+      var bits = shown ? glyphs[byte * GH + gy] : 0;
+      if (withCursor && gy >= CURSOR_FIRST && gy <= CURSOR_LAST) bits = 0xff;
+      for (var ry = 0; ry < sy; ++ry, at += stride) {
+        for (var gx = 0, p = at; gx < GW; ++gx) {
+          var colour = bits & (0x80 >> gx) ? fg : bg;
+          for (var rx = 0; rx < sx; ++rx) pixels[p++] = colour;
+        }
+      }
     }
+    markDirty(row, col);
   }
 
-  function drawAll() { for (var i = 0; i < CELLS; ++i) drawCell(i); }
+  function drawAll() { for (var i = 0; i < CELLS; ++i) drawCell(i); flush(); }
 
   function anyBlinking() {
     for (var i = 0; i < CELLS; ++i) if (cells[2 * i + 1] & 0x80) return true;
@@ -100,6 +94,7 @@ var kavrinTextScreen = function (canvas) {
     if (ticks % 2 === 0) {
       for (var i = 0; i < CELLS; ++i) if (cells[2 * i + 1] & 0x80) drawCell(i);
     }
+    flush();
   }
   function updateBlinkClock() {
     var needed = cursor.visible || anyBlinking();
@@ -108,6 +103,8 @@ var kavrinTextScreen = function (canvas) {
   }
 
   function cursorIndex() { return cursor.row * COLS + cursor.col; }
+
+  clearDirty();
 
   return {
     rows: ROWS,
@@ -128,27 +125,29 @@ var kavrinTextScreen = function (canvas) {
       }
       if (oldCursor >= 0) drawCell(oldCursor);
       if (visible) drawCell(cursorIndex());
+      flush();
       updateBlinkClock();
     },
 
-    // Sizes the screen to the largest 4:3 area within the given CSS pixels.
-    fit: function (cssWidth, cssHeight) {
-      var ratio = window.devicePixelRatio || 1;
-      var size = cellSize(cssWidth * ratio, cssHeight * ratio);
-      canvas.width = size.cw * COLS;
-      canvas.height = size.ch * ROWS;
-      canvas.style.width = (size.cw * COLS) / ratio + 'px';
-      canvas.style.height = (size.ch * ROWS) / ratio + 'px';
-      m = measure(size.cw, size.ch);
-      drawAll();
+    // Sizes the screen to the largest that fits the given device pixels; returns its size
+    // in device pixels.
+    fit: function (deviceWidth, deviceHeight) {
+      var next = scaleFor(deviceWidth, deviceHeight);
+      if (!m || next.sx !== m.sx || next.sy !== m.sy) {
+        m = next;
+        canvas.width = m.cw * COLS;
+        canvas.height = m.ch * ROWS;
+        image = ctx.createImageData(canvas.width, canvas.height);
+        pixels = new Uint32Array(image.data.buffer);
+        drawAll();
+      }
+      return { width: canvas.width, height: canvas.height };
     },
-
-    redraw: function () { if (m) { m = measure(m.cw, m.ch); drawAll(); } },
 
     stop: function () { if (timer) clearInterval(timer); timer = null; },
 
     // What the screen shows, for the page's hooks: a row's characters (as Unicode), a cell's
-    // byte and attribute, and the cursor.
+    // byte and attribute, the cursor, and the device pixels per glyph pixel.
     text: function (row, col, length) {
       col = col || 0;
       length = length === undefined ? COLS - col : length;
@@ -162,5 +161,6 @@ var kavrinTextScreen = function (canvas) {
     byteAt: function (row, col) { return cells[2 * (row * COLS + col)]; },
     attrAt: function (row, col) { return cells[2 * (row * COLS + col) + 1]; },
     cursor: function () { return { row: cursor.row, col: cursor.col, visible: cursor.visible }; },
+    scale: function () { return m ? { x: m.sx, y: m.sy } : null; },
   };
 };

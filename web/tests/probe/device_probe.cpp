@@ -1,6 +1,6 @@
 // A fixture for the browser device alone: it shows the key characters it reads and, on a
-// few keys, a test pattern, the cursor or a row of tones, so the page tests can check the
-// device without the game's state getting in the way.
+// few keys, a test pattern, every glyph, the cursor or a row of tones, so the page tests can
+// check the device without the game's state getting in the way.
 #include <emscripten.h>
 
 #include <deque>
@@ -33,6 +33,12 @@ void draw_pattern(Frame& frame) {
   for (int b = 0xB0; b <= 0xDF; ++b) frame.at(19, b - 0xB0) = {static_cast<std::uint8_t>(b), 0x07};
 }
 
+// Rows 2-17: all 256 characters, 16 to a row, yellow on blue.
+void draw_glyphs(Frame& frame) {
+  frame = Frame{};
+  for (int b = 0; b < 256; ++b) frame.at(2 + b / 16, b % 16) = {static_cast<std::uint8_t>(b), 0x1E};
+}
+
 void show_keys(Frame& frame, const std::deque<int>& keys) {
   std::string line = "keys:";
   for (int k : keys) line += " " + std::to_string(k);
@@ -61,6 +67,7 @@ int main() {
     if (keys.size() > 12) keys.pop_front();
     const bool command = keys.size() < 2 || keys[keys.size() - 2] != 0;
     if (command && key == 'p') draw_pattern(frame);
+    if (command && key == 'g') draw_glyphs(frame);
     if (command && key == 'c') frame = Frame{}, frame.cursor_visible = true,
                                frame.cursor_row = 20, frame.cursor_col = 10;
     show_keys(frame, keys);
