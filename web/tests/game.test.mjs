@@ -2,14 +2,14 @@
 // report for a bad stored settings file.
 import { assert, assertEqual, waitInPage } from './harness.mjs';
 
-async function openGame({ browserContext, base }) {
+export async function openGame({ browserContext, base }) {
   const page = await browserContext.newPage();
   await page.goto(`${base}/`);
   await menuShown(page);
   return page;
 }
 
-function menuShown(page) {
+export function menuShown(page) {
   return waitInPage(page, () => window.kavrin && window.kavrin.screenText(9, 33, 15) === 'Work the Puzzle',
                     null, 'the main menu did not appear');
 }
@@ -32,7 +32,7 @@ async function board(page) {
 const START_BOARD = [' 2', ' 1', ' 3', ' 4', ' 5', ' 6', ' 7', ' 8',
                      ' 9', '10', '11', '12', '13', '15', '14', '  '];
 
-async function dealStartBoard(page) {
+export async function dealStartBoard(page) {
   await page.keyboard.press('w');
   await waitInPage(page, () => window.kavrin.screenText(16, 41, 2) === '14' &&
                                window.kavrin.screenText(13, 46, 2) === '12',
@@ -40,7 +40,7 @@ async function dealStartBoard(page) {
 }
 
 // Sets the screen background with the first step of the colour setup and keeps the other six.
-async function colourSetupWithBackground(page, rightPresses) {
+export async function colourSetupWithBackground(page, rightPresses) {
   await page.keyboard.press('c');
   await waitInPage(page, () => window.kavrin.screenText(8, 35, 34) === 'Select color for screen background',
                    null, 'the colour setup did not start');
@@ -54,7 +54,7 @@ async function colourSetupWithBackground(page, rightPresses) {
   await menuShown(page);
 }
 
-async function quit(page) {
+export async function quit(page) {
   await page.keyboard.press('q');
   await waitInPage(page, () => window.kavrin.state === 'ended', null, 'the program did not end');
 }

@@ -1,0 +1,183 @@
+// The page around the program: a screen that stays where it is, a text copy of it in the
+// accessibility tree, and an offline copy of the site that a new build replaces.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { assert, assertEqual, serve, waitInPage } from './harness.mjs';
+import { colourSetupWithBackground, dealStartBoard, menuShown, openGame, quit } from './game.test.mjs';
+
+const message = (page) => page.locator('#message').textContent();
+
+// Every place and size the canvas has had, looked at on every animation frame and every
+// frame the program presents, from before the page's scripts run.
+const WATCH_CANVAS = () => {
+  window.canvasBoxes = new Set();
+  const look = () => {
+    const canvas = document.getElementById('screen');
+    if (canvas && window.kavrin && window.kavrin.frames > 0) {
+      const r = canvas.getBoundingClientRect();
+      window.canvasBoxes.add([r.left, r.top, r.width, r.height].join(' '));
+    }
+  };
+  const loop = () => { look(); requestAnimationFrame(loop); };
+  requestAnimationFrame(loop);
+  window.kavrinFrameWatchers = [look];
+};
+
+const steady = { name: 'page', cases: [] };
+const access = { name: 'screen reader', cases: [] };
+const offline = { name: 'offline', cases: [] };
+
+steady.cases.push(['the screen does not move by a pixel while keys are pressed and messages change', async (ctx) => {
+  const page = await ctx.browserContext.newPage();
+  await page.addInitScript(WATCH_CANVAS);
+  await page.goto(`${ctx.base}/`);
+  await menuShown(page);
+  const messages = [await message(page)];
+  for (const key of ['ArrowDown', 'ArrowUp']) await page.keyboard.press(key);
+  messages.push(await message(page));
+  await dealStartBoard(page);
+  for (const key of ['ArrowDown', 'ArrowRight', 'ArrowLeft', 'm']) await page.keyboard.press(key);
+  await menuShown(page);
+  await quit(page);
+  messages.push(await message(page));
+  await page.locator('#again').click();
+  await menuShown(page);
+  messages.push(await message(page));
+  await page.waitForTimeout(100);
+  assertEqual(messages, ['Sound starts with the first key you press.', '', 'The program has ended.',
+                         'Sound starts with the first key you press.'], 'messages seen');
+  const boxes = await page.evaluate(() => [...window.canvasBoxes]);
+  assertEqual(boxes.length, 1, `places and sizes of the canvas (left top width height): ${boxes.join('; ')}`);
+}]);
+
+// The page's accessibility tree as Chromium gives it to screen readers.
+async function accessibilityTree(ctx, page) {
+  const cdp = await ctx.browserContext.newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  await cdp.detach();
+  return nodes.filter((n) => !n.ignored);
+}
+
+const textOf = (nodes) => nodes.filter((n) => n.role && n.role.value === 'StaticText')
+  .map((n) => n.name.value);
+
+access.cases.push(['the menu items and the tile numbers are in the accessibility tree as text', async (ctx) => {
+  const page = await openGame(ctx);
+  const menuTree = await accessibilityTree(ctx, page);
+  const screen = menuTree.find((n) => n.role && n.role.value === 'image');
+  assert(screen && /text screen/.test(screen.name.value), `no image of the screen: ${JSON.stringify(screen)}`);
+  const menuText = textOf(menuTree);
+  for (const item of ['Work the Puzzle', 'Color Setup', 'Sound Setup', 'Program info', 'Money matters',
+                      'Quit, for now....']) {
+    assert(menuText.some((t) => t.includes(`│${item}`)), `menu item ${item} is not in ${JSON.stringify(menuText)}`);
+  }
+  const live = menuTree.find((n) => (n.properties || []).some((p) => p.name === 'live' && p.value.value === 'polite') &&
+                                    n.role.value !== 'status');
+  assert(live, 'no polite live region for the screen');
+
+  await dealStartBoard(page);
+  const boardText = textOf(await accessibilityTree(ctx, page)).join('\n');
+  const numbers = [...boardText.matchAll(/│\s*(\d+)\s*│/g)].map((m) => Number(m[1])).sort((a, b) => a - b);
+  assertEqual([...new Set(numbers)], [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15], 'tile numbers read');
+}]);
+
+access.cases.push(['the text copy is hidden from sight and changes at most once per presented frame', async (ctx) => {
+  const page = await ctx.browserContext.newPage();
+  await page.addInitScript(() => {
+    window.copyChanges = 0;
+    addEventListener('DOMContentLoaded', () => {
+      new MutationObserver(() => { window.copyChanges += 1; })
+        .observe(document.getElementById('screen-text'), { subtree: true, childList: true, characterData: true });
+    });
+  });
+  await page.goto(`${ctx.base}/`);
+  await menuShown(page);
+  await dealStartBoard(page);
+  await page.keyboard.press('ArrowDown');
+  await waitInPage(page, () => document.getElementById('screen-text').children[16].textContent.includes('│12'),
+                   null, 'the moved tile did not reach the copy');
+  const seen = await page.evaluate(() => {
+    const r = document.getElementById('screen-text').getBoundingClientRect();
+    return { changes: window.copyChanges, frames: window.kavrin.frames, w: r.width, h: r.height,
+             rows: document.getElementById('screen-text').children.length };
+  });
+  assert(seen.changes >= 3 && seen.changes <= seen.frames, `${seen.changes} changes of the copy for ${seen.frames} frames`);
+  assert(seen.w <= 1 && seen.h <= 1, `the copy takes ${seen.w}x${seen.h} pixels`);
+  assertEqual(seen.rows, 25, 'rows in the copy');
+}]);
+
+// Waits until fn in the page, which may return a promise, gives something truthy.
+async function until(page, fn, arg, what, timeout = 10000) {
+  for (const end = Date.now() + timeout; Date.now() < end;) {
+    const value = await page.evaluate(fn, arg);
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(what);
+}
+
+function controlled(page) {
+  return until(page, () => navigator.serviceWorker.ready.then(() => Boolean(navigator.serviceWorker.controller)),
+               null, 'no service worker controls the page');
+}
+
+offline.cases.push(['with the network gone the game loads, plays, quits and keeps its settings', async (ctx) => {
+  const page = await openGame(ctx);
+  await controlled(page);
+  await ctx.browserContext.setOffline(true);
+  await page.reload();
+  await menuShown(page);
+  await dealStartBoard(page);
+  await page.keyboard.press('ArrowDown');
+  await waitInPage(page, () => window.kavrin.screenText(16, 46, 2) === '12', null, 'tile 12 did not move offline');
+  await page.keyboard.press('m');
+  await menuShown(page);
+  await colourSetupWithBackground(page, 1);
+  await quit(page);
+  assertEqual(await message(page), 'The program has ended.', 'the end, offline');
+  await page.reload();
+  await menuShown(page);
+  assertEqual(await page.evaluate(() => window.kavrin.cellAttr(24, 79)), 0x17, 'screen colour after an offline reload');
+  const tune = await page.evaluate(() => fetch('data/tiletune.dmz').then((r) => r.status, () => 'failed'));
+  assert(tune === 200 || !fs.existsSync(path.join(ctx.siteDir, 'data/tiletune.dmz')), `the tune offline: ${tune}`);
+}]);
+
+// The cached copy of a file, as the page's service worker would serve it.
+function cached(page, file) {
+  return page.evaluate(async (name) => {
+    const keys = await caches.keys();
+    const hit = await caches.match(name);
+    return { keys, text: hit ? await hit.text() : null };
+  }, file);
+}
+
+offline.cases.push(['a new build replaces the offline copy', async (ctx) => {
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'kavrin-site-'));
+  fs.cpSync(ctx.siteDir, site, { recursive: true });
+  const server = await serve({ '/': site });
+  try {
+    const page = await ctx.browserContext.newPage();
+    await page.goto(`${server.url}/`);
+    await menuShown(page);
+    await controlled(page);
+    const before = await cached(page, 'page.js');
+    assertEqual(before.keys.length, 1, `caches on the first visit: ${before.keys}`);
+
+    // The next build: one file changed, and the service worker stamped again as the build does.
+    fs.appendFileSync(path.join(site, 'page.js'), '\n// the next build\n');
+    execFileSync('cmake', [`-DSITE=${site}`, `-DTEMPLATE=${path.resolve('web/offline/service-worker.js')}`,
+                           '-P', path.resolve('web/offline/stamp_service_worker.cmake')]);
+    await page.reload();
+    await until(page, (old) => caches.keys().then((k) => k.length === 1 && k[0] !== old), before.keys[0],
+                'the offline copy was not replaced by one new cache');
+    const after = await cached(page, 'page.js');
+    assert(after.text.endsWith('// the next build\n'), `the new page.js is not in the offline copy: ${JSON.stringify(after.text.slice(-40))}`);
+  } finally {
+    server.close();
+    fs.rmSync(site, { recursive: true, force: true });
+  }
+}]);
+
+export default [steady, access, offline];
