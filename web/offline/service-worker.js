@@ -24,9 +24,7 @@ self.addEventListener('activate', function (event) {
 self.addEventListener('fetch', function (event) {
   var request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(caches.open(CACHE).then(function (cache) {
-    return cache.match(request, { ignoreSearch: true }).then(function (kept) {
-      return kept || fetch(request);
-    });
+  event.respondWith(caches.match(request, { cacheName: CACHE, ignoreSearch: true }).then(function (kept) {
+    return kept || fetch(request);
   }));
 });

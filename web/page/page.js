@@ -84,6 +84,8 @@
     instance = {
       kavrinCanvas: canvas,
       kavrinForget: Boolean(options.forgetSettings),
+      // The shipped tune, fetched while the program loads rather than after.
+      kavrinPrefetched: { 'data/tiletune.dmz': fetch('data/tiletune.dmz') },
       kavrinOnFrame: function (keyAtMs) {
         kavrin.frames += 1;
         textCopy.update();

@@ -43,9 +43,13 @@ EM_JS(void, kavrin_storage_reason, (char* buffer, int size), {
   stringToUTF8(Module.kavrinStorageReason || "unknown", buffer, size);
 });
 
+// The page may have started the fetch already, while the program was loading.
 EM_ASYNC_JS(int, kavrin_storage_fetch, (const char* url, const char* path), {
   try {
-    var response = await fetch(UTF8ToString(url));
+    var address = UTF8ToString(url);
+    var early = Module.kavrinPrefetched && Module.kavrinPrefetched[address];
+    if (early) delete Module.kavrinPrefetched[address];
+    var response = await (early || fetch(address));
     if (!response.ok) return 0;
     FS.writeFile(UTF8ToString(path), new Uint8Array(await response.arrayBuffer()));
     return 1;

@@ -14,14 +14,11 @@ var kavrinPcFont = (function () {
     ctx.fillStyle = '#fff';
     ctx.font = HEIGHT + 'px ' + family;
     ctx.textBaseline = 'alphabetic';
-    for (var b = 0; b < GLYPHS; ++b) {
-      var x = (b % 16) * WIDTH, y = Math.floor(b / 16) * HEIGHT;
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(x, y, WIDTH, HEIGHT);
-      ctx.clip();
-      ctx.fillText(kavrinCp437.glyph(b), x, y + BASELINE);
-      ctx.restore();
+    // A row of 16 at a time: the face advances exactly one cell per character.
+    for (var row = 0; row < GLYPHS / 16; ++row) {
+      var text = '';
+      for (var b = row * 16; b < row * 16 + 16; ++b) text += kavrinCp437.glyph(b);
+      ctx.fillText(text, 0, row * HEIGHT + BASELINE);
     }
     var alpha = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
     var rows = new Uint8Array(GLYPHS * HEIGHT);
