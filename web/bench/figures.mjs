@@ -1,5 +1,6 @@
 // Figures of the browser build, printed: the size of the program, the time from page load to
-// the first menu frame, and from a key press to the frame that answers it.
+// the first menu frame (a first visit, and a reload with the offline copy in place), and from
+// a key press to the frame that answers it.
 //   node web/bench/figures.mjs [build-web/site]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -10,7 +11,8 @@ const site = process.argv[2] || 'build-web/site';
 const LOADS = 10, PRESSES = 60;
 
 function sizes() {
-  for (const name of ['kavrin.wasm', 'kavrin.js']) {
+  for (const name of ['kavrin.wasm', 'kavrin.js', 'font/Px_IBM_VGA8.ttf']) {
+    if (!fs.existsSync(path.join(site, name))) continue;
     const bytes = fs.readFileSync(path.join(site, name));
     const gz = zlib.gzipSync(bytes, { level: 9 }).length;
     console.log(`${name}: ${(bytes.length / 1024).toFixed(1)} KiB (${(gz / 1024).toFixed(1)} KiB gzipped)`);
@@ -33,6 +35,15 @@ const WATCH = () => {
   }];
 };
 
+// From the start of the navigation to the first frame that shows the menu.
+function firstMenuFrame(page) {
+  return waitInPage(page, () => {
+    const f = window.benchFrames.find((x) => x.menu);
+    return f && f.atMs;
+  }, null, 'no menu frame');
+}
+
+// Each load in a new browser context: nothing cached, no service worker yet.
 async function loadTimes(browser, base) {
   const times = [];
   for (let i = 0; i < LOADS; i += 1) {
@@ -40,13 +51,31 @@ async function loadTimes(browser, base) {
     const page = await context.newPage();
     await page.addInitScript(WATCH);
     await page.goto(`${base}/`);
-    const first = await waitInPage(page, () => {
-      const f = window.benchFrames.find((x) => x.menu);
-      return f && f.atMs;
-    }, null, 'no menu frame');
-    times.push(first);
+    times.push(await firstMenuFrame(page));
     await context.close();
   }
+  return times;
+}
+
+// Reloads of one page once its service worker has taken the offline copy.
+async function reloadTimes(browser, base) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.addInitScript(WATCH);
+  await page.goto(`${base}/`);
+  await firstMenuFrame(page);
+  // A site without a service worker (an older build) is timed on plain reloads.
+  const offline = await page.evaluate(() => navigator.serviceWorker.getRegistration()
+    .then((r) => (r ? navigator.serviceWorker.ready.then(() => true) : false)));
+  const times = [];
+  for (let i = 0; i <= LOADS; i += 1) {
+    await page.reload();
+    const t = await firstMenuFrame(page);
+    const served = await page.evaluate(() => Boolean(navigator.serviceWorker.controller));
+    if (served !== offline) throw new Error('a reload not served by the service worker');
+    if (i > 0) times.push(t);  // the first reload may still have installed the copy
+  }
+  await context.close();
   return times;
 }
 
@@ -79,7 +108,8 @@ sizes();
 const server = await serve({ '/': site });
 const browser = await launchBrowser();
 try {
-  summary('page load to the first menu frame', await loadTimes(browser, server.url));
+  summary('first visit: page load to the first menu frame', await loadTimes(browser, server.url));
+  summary('reload: page load to the first menu frame', await reloadTimes(browser, server.url));
   const menu = await keyTimes(browser, server.url, async () => {}, ['ArrowDown', 'ArrowUp']);
   summary('menu: key press to frame drawn', menu.drawn);
   summary('menu: key press to the next paint', menu.painted);
