@@ -2,7 +2,9 @@
 # into the site folder.
 file(GLOB page_files ${PAGE}/*)
 file(COPY ${page_files} DESTINATION ${SITE})
-file(COPY ${FONT} ${FONT_COPYRIGHT} DESTINATION ${SITE}/font)
+file(COPY ${FONT} DESTINATION ${SITE}/font)
+# Named so that a browser shows it as text.
+configure_file(${FONT_COPYRIGHT} ${SITE}/font/copyright.txt COPYONLY)
 if(EXISTS ${TUNE})
   file(COPY ${TUNE} DESTINATION ${SITE}/data)
 else()

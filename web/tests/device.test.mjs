@@ -3,10 +3,8 @@
 // size and place; the PC key characters of real key presses; the tones' pitch, length and
 // joins.
 import fs from 'node:fs';
-import path from 'node:path';
 import { assert, assertEqual, waitInPage } from './harness.mjs';
 import { decodePng } from './png.mjs';
-import { readGlyphs } from './ttf_glyphs.mjs';
 
 const CGA = ['000000', '0000aa', '00aa00', '00aaaa', 'aa0000', 'aa00aa', 'aa5500', 'aaaaaa',
              '555555', '5555ff', '55ff55', '55ffff', 'ff5555', 'ff55ff', 'ffff55', 'ffffff'];
@@ -206,8 +204,36 @@ function glyphMismatches(shot, box, glyphs) {
   return out;
 }
 
+// The site's copy of the font as the browser itself renders it: each of its pixels is one
+// canvas pixel at 16 px, and half coverage tells ink from paper. Rows of bitmasks per byte.
+function browserGlyphs(page, codePoints) {
+  return page.evaluate(async (points) => {
+    const face = new FontFace('reference-pc-font', 'url(/font/Px_IBM_VGA8.ttf)');
+    document.fonts.add(face);
+    await face.load();
+    const canvas = new OffscreenCanvas(8, 16), g = canvas.getContext('2d', { willReadFrequently: true });
+    g.font = '16px reference-pc-font';
+    return points.map((point) => {
+      g.clearRect(0, 0, 8, 16);
+      g.fillStyle = '#fff';
+      g.fillText(String.fromCodePoint(point), 0, 12);
+      const alpha = g.getImageData(0, 0, 8, 16).data, rows = [];
+      for (let y = 0; y < 16; y += 1) {
+        let bits = 0;
+        for (let x = 0; x < 8; x += 1) if (alpha[4 * (8 * y + x) + 3] >= 128) bits |= 0x80 >> x;
+        rows.push(bits);
+      }
+      return rows;
+    });
+  }, codePoints);
+}
+
 cases.push(['every glyph of the PC font reaches the screen pixel for pixel, at any size and pixel ratio', async (ctx) => {
-  const glyphs = readGlyphs(path.join(ctx.probeDir, 'font/Px_IBM_VGA8.ttf'), cp437CodePoints());
+  const reference = await openProbe(ctx);
+  const glyphs = await browserGlyphs(reference, cp437CodePoints());
+  assert(glyphs[0x41].some((row) => row !== 0) && glyphs[0xdb].every((row) => row === 0xff),
+         `the reference glyphs are not the face's: A ${glyphs[0x41]}, full block ${glyphs[0xdb]}`);
+  await reference.close();
   const wrong = [];
   for (const size of SIZES.filter(([w, h]) => w * h < 3e6)) {
     const { page, context } = await openProbeAt(ctx, size);

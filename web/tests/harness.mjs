@@ -9,7 +9,7 @@ import { chromium } from 'playwright-core';
 const MIME = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
   '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png', '.svg': 'image/svg+xml',
-  '.ttf': 'font/ttf', '.webmanifest': 'application/manifest+json',
+  '.ttf': 'font/ttf', '.webmanifest': 'application/manifest+json', '.txt': 'text/plain; charset=utf-8',
 };
 
 // Serves the folders under their URL prefixes ({'/': site, '/probe/': probe}) on a free port.

@@ -9,16 +9,6 @@ Module.kavrinDevice = (function () {
   var onKeyDown = null, onResize = null, ratioQuery = null;
   var keyAtMs = -1;
 
-  // The PC glyphs are read while the program loads, and main() waits for them, so the first
-  // frame is already drawn in them.
-  Module.preInit = [].concat(Module.preInit || [], function () {
-    addRunDependency('kavrin-pc-font');
-    kavrinPcFont.load(Module.kavrinFontUrl || 'font/Px_IBM_VGA8.ttf').then(function (font) {
-      Module.kavrinGlyphs = font.rows;
-      removeRunDependency('kavrin-pc-font');
-    });
-  });
-
   // The smallest step in device pixels that is also a whole number of the browser's layout
   // units (1/64 CSS pixel), so that a canvas placed on it is not shifted by a fraction.
   function layoutStep(ratio) {
@@ -63,7 +53,7 @@ Module.kavrinDevice = (function () {
   }
 
   device.open = function () {
-    var screen = textScreen = kavrinTextScreen(Module.kavrinCanvas, Module.kavrinGlyphs);
+    var screen = textScreen = kavrinTextScreen(Module.kavrinCanvas);
     device.screen = {
       show: function (frame, row, col, visible) {
         screen.show(frame, row, col, visible);

@@ -5,9 +5,9 @@
 // rather than drawn with text or scaled images, so nothing is smoothed at any size or device
 // pixel ratio. Only cells that changed are drawn again, and only the rows they lie in are
 // handed to the canvas.
-var kavrinTextScreen = function (canvas, glyphs) {
+var kavrinTextScreen = function (canvas) {
   var ROWS = 25, COLS = 80, CELLS = ROWS * COLS;
-  var GW = kavrinPcFont.width, GH = kavrinPcFont.height;
+  var GW = kavrinPcFont.width, GH = kavrinPcFont.height, glyphs = kavrinPcFont.rows;
   var CGA = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
              0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
   // The colours as the canvas's pixels hold them: bytes R, G, B, A in memory.
