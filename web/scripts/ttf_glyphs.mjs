@@ -1,6 +1,6 @@
-// The glyphs of a TrueType pixel font as bitmaps, read here straight from its outlines (cmap,
-// loca and glyf), without a browser: what the page's canvas must show, pixel for pixel.
-// Only what the PC faces use: cmap format 4, glyphs of straight on-curve contours.
+// The glyphs of a TrueType pixel font as bitmaps, read straight from its outlines (cmap, loca
+// and glyf), each pixel inked when its centre lies inside them. Only what the PC faces use:
+// cmap format 4, glyphs of straight on-curve contours; anything else is an error.
 import fs from 'node:fs';
 
 function tables(data) {
