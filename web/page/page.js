@@ -69,6 +69,17 @@
     }
   }
 
+  // The module compiled by the page's head, made an instance of for this run.
+  function instantiateEarlyCode(imports, receive) {
+    window.kavrinCode.then(function (code) {
+      return WebAssembly.instantiate(code, imports).then(function (running) { receive(running, code); });
+    }).catch(function (error) {
+      errors.push('kavrin: the program did not load: ' + error);
+      finish(1, '', '');
+    });
+    return {};
+  }
+
   function start(options) {
     if (instance && !ended) return;
     if (device()) device().restore();
@@ -93,6 +104,7 @@
         kavrin.frameWatchers.forEach(function (watch) { watch(info); });
       },
       kavrinEnded: finish,
+      instantiateWasm: window.kavrinCode ? instantiateEarlyCode : undefined,
       onRuntimeInitialized: function () {
         kavrin.state = 'running';
         say('Sound starts with the first key you press.');
