@@ -71,6 +71,11 @@ var kavrinTextScreen = function (canvas) {
       var bits = shown ? glyphs[byte * GH + gy] : 0;
       if (withCursor && gy >= CURSOR_FIRST && gy <= CURSOR_LAST) bits = 0xff;
       for (var ry = 0; ry < sy; ++ry, at += stride) {
+        // Most glyph lines are all paper or all ink.
+        if (bits === 0 || bits === 0xff) {
+          pixels.fill(bits ? fg : bg, at, at + m.cw);
+          continue;
+        }
         for (var gx = 0, p = at; gx < GW; ++gx) {
           var colour = bits & (0x80 >> gx) ? fg : bg;
           for (var rx = 0; rx < sx; ++rx) pixels[p++] = colour;
@@ -81,6 +86,12 @@ var kavrinTextScreen = function (canvas) {
   }
 
   function drawAll() { for (var i = 0; i < CELLS; ++i) drawCell(i); flush(); }
+
+  // A screen of nothing but blanks in grey on black, as it starts, is black.
+  function allBlank() {
+    for (var i = 0; i < CELLS; ++i) if (cells[2 * i] !== 0x20 || cells[2 * i + 1] !== 0x07) return false;
+    return !cursor.visible;
+  }
 
   function anyBlinking() {
     for (var i = 0; i < CELLS; ++i) if (cells[2 * i + 1] & 0x80) return true;
@@ -139,7 +150,9 @@ var kavrinTextScreen = function (canvas) {
         canvas.height = m.ch * ROWS;
         image = ctx.createImageData(canvas.width, canvas.height);
         pixels = new Uint32Array(image.data.buffer);
-        drawAll();
+        // A canvas just sized is black already: only its copy of the pixels needs filling.
+        if (allBlank()) pixels.fill(PIXEL[0]);
+        else drawAll();
       }
       return { width: canvas.width, height: canvas.height };
     },
