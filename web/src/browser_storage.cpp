@@ -7,30 +7,15 @@
 
 namespace {
 
-// The JavaScript returns 1 on failure and keeps the reason for take_reason().
+// The JavaScript returns 1 on failure and keeps the reason for kavrin_storage_reason(). The
+// mount itself is browser_storage.js's, most often begun before main().
 EM_ASYNC_JS(int, kavrin_storage_mount, (const char* dir), {
   var path = UTF8ToString(dir);
-  // IDBFS gives up the whole program when the browser has no IndexedDB at all.
-  var available = false;
-  try {
-    available = typeof indexedDB != "undefined" && !!indexedDB;
-  } catch (e) {
-    available = false;
-  }
-  if (!available) {
-    Module.kavrinStorageReason = "this browser offers no IndexedDB here";
-    return 1;
-  }
-  try {
-    FS.mkdirTree(path);
-    FS.mount(IDBFS, {}, path);
-  } catch (e) {
-    Module.kavrinStorageReason = "cannot mount: " + e;
-    return 1;
-  }
-  var error = await new Promise(function (resolve) { FS.syncfs(true, resolve); });
-  Module.kavrinStorageReason = error ? String(error.message || error) : "";
-  return error ? 1 : 0;
+  var early = Module.kavrinEarlyMount;
+  Module.kavrinEarlyMount = null;
+  var reason = await (early && early.path === path ? early.outcome : Module.kavrinMountStorage(path));
+  Module.kavrinStorageReason = reason;
+  return reason ? 1 : 0;
 });
 
 EM_ASYNC_JS(int, kavrin_storage_sync, (), {

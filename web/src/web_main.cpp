@@ -13,7 +13,8 @@
 
 namespace {
 
-// The program's directory, and the tune that comes with the page.
+// The program's directory (browser_storage.js begins mounting it by this name), and the
+// tune that comes with the page.
 constexpr const char* program_dir = "/kavrin";
 constexpr const char* shipped_tune_url = "data/tiletune.dmz";
 

@@ -1,0 +1,29 @@
+// The page half of web::BrowserStorage. Mounting the program's directory on IndexedDB (and
+// reading the stored files into it) starts as soon as the program's runtime exists, beside
+// the compiling of its code, and BrowserStorage::open() takes the outcome; it would otherwise
+// begin only once main() runs. The outcome is '' or the reason the directory is not stored.
+Module.kavrinMountStorage = function (path) {
+  // IDBFS gives up the whole program when the browser has no IndexedDB at all.
+  var available = false;
+  try {
+    available = typeof indexedDB != 'undefined' && !!indexedDB;
+  } catch (e) {
+    available = false;
+  }
+  if (!available) return Promise.resolve('this browser offers no IndexedDB here');
+  try {
+    FS.mkdirTree(path);
+    FS.mount(IDBFS, {}, path);
+  } catch (e) {
+    return Promise.resolve('cannot mount: ' + e);
+  }
+  return new Promise(function (resolve) {
+    FS.syncfs(true, function (error) { resolve(error ? String(error.message || error) : ''); });
+  });
+};
+
+// The program's directory, as web_main.cpp names it.
+Module.preInit = [].concat(Module.preInit || [], function () {
+  var path = '/kavrin';
+  Module.kavrinEarlyMount = { path: path, outcome: Module.kavrinMountStorage(path) };
+});
