@@ -45,7 +45,9 @@ bool sound_effect(common::Context& ctx, int kind) {
 bool play_sweep(common::Context& ctx) {
   const auto duration = ctx.facts.first<store::Duration>();
   if (!duration) return false;
-  const std::int16_t d = duration->d;
+  // A negative setting plays as 0, "no sound": read as unsigned by the loudspeaker it would
+  // hold the program in one tone for hours. The setting itself stays as it is.
+  const std::int16_t d = duration->d < 0 ? std::int16_t{0} : duration->d;
   const std::int16_t long_d = common::wrap16(5 * d);
   ctx.console.play_tone(long_d, 500);
   ctx.console.play_tone(long_d, 370);

@@ -106,6 +106,12 @@ TEST_F(WholeProgram, StoredDurationIsNotDoubled) {
   EXPECT_EQ(settings(), "colors(bkgrd,7)\nduration(12)\n");
 }
 
+// The sweep plays a negative setting as 0, but the setting itself is kept as typed.
+TEST_F(WholeProgram, ANegativeDurationTypedInTheSoundSetupIsSavedAsTyped) {
+  EXPECT_EQ(run("s-1\r\rq"), 0);
+  EXPECT_EQ(settings(), "duration(-1)\n");
+}
+
 TEST_F(WholeProgram, TuneFactsAreNeverSavedButItsSettingsAre) {
   dir_.write("tiletune.dmz", "factor(5)\noctave(1)\nnotes([10,440,10,0,20,660])\ncolors(bkgrd,23)\n");
   EXPECT_EQ(run("q"), 0);

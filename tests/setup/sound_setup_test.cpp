@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PlusSign", {5}, "+12\r", {5}, {5}},
         Case{"BlankAfterMinus", {5}, "- 12\r", {5}, {5}},
         Case{"OutOfRange", {5}, "40000\r", {5}, {5}},
-        Case{"MostNegative", {5}, "-32768\r\r", {5, -32768}, {-32768}},
+        // A negative setting is kept as typed; the sweep plays it as 0, "no sound".
+        Case{"MinusOne", {5}, "-1\r\r", {5, 0}, {-1}},
+        Case{"MostNegative", {5}, "-32768\r\r", {5, 0}, {-32768}},
         Case{"SameValueKeptOnce", {5}, "5\r\r", {5, 5}, {5}},
         // The 7 that was stored between the two 5s is first now, so it is what plays next.
         Case{"EveryFactOfTheShownValueGoes", {5, 7, 5}, "9\r\r", {5, 7}, {7, 9}},
@@ -100,6 +102,16 @@ TEST(SoundSetup, ShowsTheTextsAndTheAnswerFromRowEight) {
   }
   EXPECT_EQ(screen.cursor_row, 13);
   EXPECT_EQ(screen.cursor_col, static_cast<int>(rows.back().size()));
+}
+
+// Typed -1 used to hold the program in one tone for over five hours.
+TEST(SoundSetup, ANegativeSettingIsShownAsTypedAndItsSweepTakesNoTime) {
+  SoundSetup h("-1\r");
+  EXPECT_THROW(setup::sound_setup(h.ctx), console::ScriptExhausted);
+  EXPECT_EQ(h.console.screen().text(12),
+            padded("  The current setting is -1.  Enter new value to try, or key"));
+  EXPECT_EQ(h.device.elapsed_cs(), 37u * 5) << "only the first sweep, with 5, takes time";
+  EXPECT_EQ(durations(h.facts), std::vector<int>{-1});
 }
 
 TEST(SoundSetup, EnterAloneLeavesTheScreenCleared) {

@@ -92,6 +92,9 @@ TEST(Sweep, FollowsTheFirstDurationFact) {
       {{1}, sweep(5, 1)},
       // 5 × 7000 keeps its low 16 bits: -30536, read by the loudspeaker as 35000.
       {{7000}, sweep(35000, 7000)},
+      // A negative setting plays as 0, "no sound": read as unsigned it would last for hours.
+      {{-1}, sweep(0, 0)},
+      {{-32768, 5}, sweep(0, 0)},
   };
   for (const Case& c : cases) {
     testing_support::Headless h;
