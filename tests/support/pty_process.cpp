@@ -27,7 +27,13 @@ int milliseconds(std::chrono::milliseconds wait) { return static_cast<int>(wait.
   if (!launch.dir.empty() && ::chdir(launch.dir.c_str()) != 0) ::_exit(126);
   for (const std::string& name : launch.removed_environment) ::unsetenv(name.c_str());
   for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);
-  if (launch.hangup == Hangup::ignored) ::signal(SIGHUP, SIG_IGN);
+  // As a terminal starts its shell: nothing ignored or blocked that the launch did not ask for
+  // (a test run in the background of a shell has SIGINT and SIGQUIT ignored).
+  for (const int number : {SIGINT, SIGQUIT, SIGTERM}) ::signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::signal(SIGHUP, launch.hangup == Hangup::ignored ? SIG_IGN : SIG_DFL);
   if (launch.privileges == Privileges::dropped && ::geteuid() == 0) {
     if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(125);
   }

@@ -45,6 +45,9 @@ class PtyScreen {
   std::optional<int> wait_for_exit(std::chrono::milliseconds limit = deadline) {
     return process_.wait_for_exit(limit);
   }
+  // The wait status if the program has ended, reading nothing (a terminal that has stopped
+  // reading must stay stopped).
+  std::optional<int> poll_exit() { return process_.poll_exit(); }
   bool stopped() const { return process_.stopped(); }
 
   // The terminal's modes now, and as the shell had them before the program started.
