@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -131,6 +132,59 @@ INSTANTIATE_TEST_SUITE_P(
                     HangUpCase{"play", "w", playing, Hangup::ignored},
                     HangUpCase{"a tone", "s", sweeping, Hangup::ignored, "duration(20)\n"},
                     HangUpCase{"typing a line", "s", typing, Hangup::ignored}));
+
+// --- a long tone ---------------------------------------------------------------------------
+
+struct LongToneCase {
+  const char* how;
+  int signal_number;  // 0: the terminal hangs up while SIGHUP is ignored (nohup)
+};
+
+void PrintTo(const LongToneCase& c, std::ostream* os) { *os << c.how; }
+
+class EndDuringALongTone : public testing::TestWithParam<LongToneCase> {};
+
+// No tone keeps the game from ending. The first tone of the sweep lasts 300 s here; the game
+// must be gone in a moment (measured, and bounded generously only to tell a hang from an end),
+// with the terminal given back and nothing saved.
+TEST_P(EndDuringALongTone, EndsAtOnceRestoredAndSavingNothing) {
+  const LongToneCase& c = GetParam();
+  TempDir dir;
+  dir.write("tiles.sys", "duration(6000)\n");
+  PtyScreen game(game_in(dir, c.signal_number ? Hangup::default_action : Hangup::ignored));
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); })) << game.screen().all_text();
+  game.send("s");
+  ASSERT_TRUE(game.wait_until([&] { return sweeping(game); }));
+  game.settle(300ms);  // well into the tone
+
+  const auto start = std::chrono::steady_clock::now();
+  if (c.signal_number) {
+    game.signal(c.signal_number);
+  } else {
+    game.hang_up();
+  }
+  const bool ended = game.wait_until([&] { return game.poll_exit().has_value(); }, 5s);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  RecordProperty("milliseconds_to_end", static_cast<int>(took.count()));
+  ASSERT_TRUE(ended) << "the tone held the game";
+  const auto status = game.wait_for_exit();
+  if (c.signal_number) {
+    EXPECT_EQ(end_signal(status), c.signal_number) << describe(status);
+    EXPECT_TRUE(shell_modes_back(game.modes()));
+    EXPECT_FALSE(game.screen().alternate_screen());
+  } else {
+    EXPECT_TRUE(hung_up_or_failed(status)) << describe(status);
+  }
+  EXPECT_EQ(dir.read("tiles.sys"), "duration(6000)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndDuringALongTone,
+                         testing::Values(LongToneCase{"SIGTERM", SIGTERM},
+                                         LongToneCase{"SIGINT", SIGINT},
+                                         LongToneCase{"SIGHUP", SIGHUP},
+                                         LongToneCase{"hang-up under nohup", 0}));
 
 // --- write errors --------------------------------------------------------------------------
 

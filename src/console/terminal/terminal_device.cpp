@@ -42,6 +42,16 @@ std::string_view environment(const char* name) {
   return value ? value : "";
 }
 
+// A long tone plays in pieces of this many hundredths, so that a hang-up can be noticed in
+// the middle of it. Pieces of the same pitch follow each other without a gap or a click.
+constexpr std::uint16_t tone_piece = 5;
+
+// The first piece takes the odd hundredths, so that no piece is shorter than tone_piece: a
+// tone that short would be only a tick.
+std::uint16_t next_piece(std::uint16_t left) {
+  return left < 2 * tone_piece ? left : static_cast<std::uint16_t>(tone_piece + left % tone_piece);
+}
+
 class RawTerminal final : public TerminalDevice {
  public:
   RawTerminal(int in_fd, int out_fd, std::unique_ptr<Speaker> speaker, const termios& original)
@@ -276,11 +286,23 @@ void RawTerminal::write_out(std::string_view bytes) {
   }
 }
 
-// A terminal that hung up ends the program at the next tone, not after the whole tune; keys
-// that came before the hang-up are still taken first, as read_key_char does.
+// A terminal that hung up ends the program at the next tone, not after the whole tune, and
+// cuts the tone that plays short: with SIGHUP ignored (nohup) nothing else would end a tone
+// of minutes. Keys that came before the hang-up are still taken first, as read_key_char does;
+// no tone plays until then.
 void RawTerminal::play_tone(std::uint16_t duration_cs, int frequency) {
-  if (output_gone_ || (!decoder_.has_key() && hung_up())) throw InputClosed();
-  if (speaker_) speaker_->play_tone(duration_cs, frequency);
+  if (output_gone_) throw InputClosed();
+  if (hung_up()) {
+    if (!decoder_.has_key()) throw InputClosed();
+    return;
+  }
+  if (!speaker_) return;
+  std::uint16_t left = duration_cs;
+  do {
+    const std::uint16_t piece = next_piece(left);
+    speaker_->play_tone(piece, frequency);
+    left = static_cast<std::uint16_t>(left - piece);
+  } while (left > 0 && !hung_up());
 }
 
 bool RawTerminal::hung_up() {
