@@ -377,6 +377,9 @@ TEST_P(StopAndContinue, DuringATone) {
   game.settle(100ms);
   EXPECT_TRUE(shell_modes_back(game.modes())) << "raw while stopped";
   EXPECT_FALSE(game.screen().alternate_screen()) << "the game's screen stays up while stopped";
+  // Ctrl+S at the shell stops the terminal's output; nothing may be written before the game
+  // has the terminal raw again (which lets output flow), or that write never returns.
+  game.send("\x13");
 
   game.signal(SIGCONT);
   ASSERT_TRUE(game.wait_until([&] { return game.screen().alternate_screen(); }));
@@ -393,6 +396,39 @@ INSTANTIATE_TEST_SUITE_P(
     Tones, StopAndContinue,
     testing::Values(StopCase{"the sweep", "s", sweeping, typing, "\r"},
                     StopCase{"the clicks of the deal", "w", legends_shown, dealt, "m"}));
+
+// --- the stop race -------------------------------------------------------------------------
+
+// A stop that lands right after a continue, before or while the game takes the terminal back,
+// must find the terminal as the shell left it: a shell such as sh does not repair it.
+TEST(StopRace, AStopRightAfterEachContinueNeverLeavesTheTerminalRaw) {
+  TempDir dir;
+  PtyScreen game(game_in(dir, Hangup::default_action, Privileges::as_is, Group::own_group));
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); }));
+  game.signal(SIGTSTP);
+  ASSERT_TRUE(game.wait_until([&] { return game.stopped(); }));
+  constexpr int cycles = 1000;
+  int raw_stops = 0;
+  for (int i = 0; i < cycles; ++i) {
+    game.signal(SIGCONT);
+    // The stop lands at a different point of the hand-over each time: 0 to 99 microseconds
+    // after the continue.
+    const auto stop_at = std::chrono::steady_clock::now() + std::chrono::microseconds(i % 100);
+    while (std::chrono::steady_clock::now() < stop_at) {
+    }
+    game.signal(SIGTSTP);
+    ASSERT_TRUE(game.wait_until([&] { return game.stopped(); })) << "cycle " << i;
+    if (!shell_modes_back(game.modes())) ++raw_stops;
+  }
+  RecordProperty("raw_stops", raw_stops);
+  EXPECT_EQ(raw_stops, 0) << "stopped with the terminal raw, of " << cycles;
+
+  game.signal(SIGCONT);
+  ASSERT_TRUE(game.wait_until([&] { return !game.stopped() && menu_shown(game); }));
+  game.send("q");
+  EXPECT_TRUE(exited_with(game.wait_for_exit(), 0));
+}
 
 // --- a directory the game may not write ----------------------------------------------------
 

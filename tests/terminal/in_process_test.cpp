@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -320,6 +326,119 @@ TEST(TerminalDeviceInProcess, ColourQueryAnswersNeverBecomeKeys) {
     EXPECT_EQ(wrong, "") << c.name << ": the last frame";
     device->restore();
   }
+}
+
+// --- crashes ---------------------------------------------------------------------------------
+
+// Faults of the program's own making. The sanitizers would report them first; here the
+// faults themselves are wanted.
+#define KAVRIN_REAL_FAULT __attribute__((noinline, no_sanitize("address", "undefined")))
+
+KAVRIN_REAL_FAULT void write_through_null() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
+KAVRIN_REAL_FAULT void divide_by_zero() {
+  volatile int zero = 0;
+  volatile int one = 1;
+  volatile int quotient = one / zero;
+  (void)quotient;
+}
+
+KAVRIN_REAL_FAULT void illegal_instruction() { __builtin_trap(); }
+
+// A page of a mapping past the end of its (empty) file.
+KAVRIN_REAL_FAULT void read_past_a_mapped_file() {
+  char name[] = "/tmp/kavrin-bus-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ::unlink(name);
+  void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+  if (page == MAP_FAILED) return;
+  volatile char byte = *static_cast<volatile char*>(page);
+  (void)byte;
+}
+
+KAVRIN_REAL_FAULT int recurse(int depth, int limit) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  return depth >= limit ? 0 : recurse(depth + 1, limit) + frame[0];
+}
+
+KAVRIN_REAL_FAULT void overflow_the_stack() {
+  volatile int limit = 1 << 30;
+  recurse(0, limit);
+}
+
+struct CrashCase {
+  const char* name;
+  void (*crash)();
+  int signal_number;
+};
+
+// A crash with the terminal raw gives the terminal back, and the process still dies of the
+// crash (as it would without the device: the fault happens again under the old handling).
+// Stack overflow: the handler needs a stack of its own to run at all.
+TEST(TerminalDeviceInProcess, CrashesGiveTheTerminalBackAndStillKill) {
+  const CrashCase cases[] = {
+    {"write through a null pointer", write_through_null, SIGSEGV},
+    {"stack overflow", overflow_the_stack, SIGSEGV},
+    {"division by zero", divide_by_zero, SIGFPE},
+    {"read past a mapped file", read_past_a_mapped_file, SIGBUS},
+#if defined(__x86_64__) || defined(__i386__)
+    {"illegal instruction", illegal_instruction, SIGILL},
+#endif
+  };
+  for (const CrashCase& c : cases) {
+    PtyPair pty;
+    ASSERT_GE(pty.master, 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // As the game starts: default handling, which a sanitizer's handler would replace.
+      for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::signal(s, SIG_DFL);
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      std::string error;
+      auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
+      if (!device) ::_exit(100);
+      c.crash();
+      ::_exit(101);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number)
+        << c.name << ": status " << status;
+    termios after{};
+    ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, testing_support::shell_modes().c_lflag) << c.name;
+  }
+}
+
+// --- handing the signals back ----------------------------------------------------------------
+
+void someone_elses_handler(int) {}
+
+// What was installed after the device opened belongs to someone else: restoring the terminal
+// leaves it in place, and puts the old handling back only where the device's own still is.
+TEST(TerminalDeviceInProcess, RestoreLeavesAHandlerInstalledAfterTheDevicesInPlace) {
+  PtyPair pty;
+  ASSERT_GE(pty.master, 0);
+  MasterReader reader(pty.master);
+  std::string error;
+  auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
+  ASSERT_NE(device, nullptr) << error;
+  struct sigaction theirs {};
+  theirs.sa_handler = someone_elses_handler;
+  sigemptyset(&theirs.sa_mask);
+  ::sigaction(SIGTERM, &theirs, nullptr);
+  device->restore();
+
+  struct sigaction now {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, someone_elses_handler) << "replaced by the handling from before";
+  ::sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL) << "the device's own handler was left behind";
+  ::signal(SIGTERM, SIG_DFL);
 }
 
 }  // namespace

@@ -159,8 +159,24 @@ TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
   EXPECT_EQ(out.find("\x1b[?1049l"), out.rfind("\x1b[?1049l"));
 }
 
+// Every signal whose default action ends the process (signal(7)), crash signals included:
+// the terminal is given back first, and the program still dies of that signal.
+std::vector<int> ending_signals() {
+  std::vector<int> signals = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGABRT, SIGSEGV, SIGBUS,
+                              SIGFPE,  SIGILL,  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
+                              SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,    SIGTRAP, SIGIO};
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (const int real_time : {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) signals.push_back(real_time);
+  return signals;
+}
+
 TEST(TerminalDevice, FatalSignalsRestoreTheTerminalAndEndTheProgram) {
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT}) {
+  for (const int signal_number : ending_signals()) {
     PtyScreen session(echo_program());
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.wait_until([&] { return drawn_at(session.screen(), 0, 0); }));

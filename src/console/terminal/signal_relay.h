@@ -5,11 +5,18 @@
 
 #include <string_view>
 
-// Signals while the terminal is raw. Fatal ones (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT)
-// restore the terminal and then take their default action, and so does exit(); SIGTSTP restores,
+// Signals while the terminal is raw. Every signal whose default action ends the process
+// (signal(7): SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM, the real-time signals ...) restores
+// the terminal and then takes that default action, and so does exit(). The crash signals
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL) restore it too, on a stack of their own so that a stack
+// overflow is caught as well, and the process still dies of the crash. SIGTSTP restores,
 // stops, and on waking makes the terminal raw again; SIGCONT makes it raw again; SIGWINCH and
-// wake-ups after a stop are passed to the device through a self-pipe, so that poll wakes up for
-// them. SIGPIPE is ignored: a vanished terminal shows up as a write error instead.
+// wake-ups after a stop are passed to the device through a self-pipe, so that poll wakes up
+// for them. SIGPIPE is ignored: a vanished terminal shows up as a write error instead.
+//
+// A signal that was ignored or handled when the relay came (SIGHUP under nohup, a profiler's
+// SIGPROF) is left so; only a crash is taken from a handler too, which gets the fault once
+// the terminal is back (a sanitizer still reports it). No handler runs inside another.
 //
 // Handlers can reach no object, so this keeps one process-wide record of the terminal,
 // filled before the handlers go in and emptied after they are gone.
@@ -25,6 +32,8 @@ struct Terminal {
 
 // False when the relay already serves a terminal or the pipe cannot be made.
 bool install(const Terminal& terminal);
+// Puts back the handling from before, signal by signal, where the relay's own is still in
+// place: what someone installed meanwhile stays.
 void uninstall();
 
 // Holds the relay's signals back while it lives; they arrive when it ends, under whatever
