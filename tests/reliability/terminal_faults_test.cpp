@@ -210,6 +210,61 @@ TEST(WriteErrors, StalledTerminalClosedMidFrameEndsTheGame) {
   }
 }
 
+// Full redraws, far more than the terminal's buffer holds, while nobody reads.
+void fill_the_terminal(PtyScreen& game) {
+  for (int i = 0; i < 60; ++i) {
+    game.resize(30 + i % 2, 100);
+    usleep(5000);
+  }
+}
+
+// The wait status once the game has ended, reading nothing meanwhile.
+std::optional<int> exit_unread(PtyScreen& game, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!game.poll_exit() && std::chrono::steady_clock::now() < end) usleep(10000);
+  return game.poll_exit();
+}
+
+struct StallCase {
+  const char* how;
+  int sent;       // the signal sent while the terminal takes nothing; 0: none
+  int killed_by;  // the signal that ends the game; 0: it gives up with status 1
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.how; }
+
+class TerminalStopsReading : public testing::TestWithParam<StallCase> {};
+
+// A terminal that stays open but takes nothing more (a frozen window, output stopped) must not
+// hold the game in a write for ever: it is given up after a few seconds as one that is gone,
+// and a signal meanwhile still ends the game. Nothing is read from it until the game is gone.
+TEST_P(TerminalStopsReading, TheGameStillEnds) {
+  const StallCase& c = GetParam();
+  TempDir dir;
+  dir.write("tiles.sys", "duration(20)\n");
+  PtyScreen game(game_in(dir, Hangup::ignored));
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); }));
+  fill_the_terminal(game);
+  usleep(300000);
+  if (c.sent) game.signal(c.sent);
+  const auto status = exit_unread(game, 30s);
+  ASSERT_TRUE(status.has_value()) << "the game sits in a write to the terminal";
+  if (c.killed_by) {
+    EXPECT_EQ(end_signal(status), c.killed_by) << describe(status);
+  } else {
+    EXPECT_TRUE(exited_with(status, 1)) << describe(status);
+  }
+  EXPECT_TRUE(shell_modes_back(game.modes()));
+  EXPECT_EQ(dir.read("tiles.sys"), "duration(20)\n");
+}
+
+// A session leader is never stopped: SIGTSTP gives the terminal back and takes it again.
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, TerminalStopsReading,
+    testing::Values(StallCase{"left alone", 0, 0}, StallCase{"SIGTERM", SIGTERM, SIGTERM},
+                    StallCase{"SIGTSTP", SIGTSTP, 0}));
+
 // --- resizes -------------------------------------------------------------------------------
 
 // The moves below, from the start board: the empty cell goes left, up, right and down again.

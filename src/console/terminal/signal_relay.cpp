@@ -1,6 +1,7 @@
 #include "console/terminal/signal_relay.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -67,6 +68,9 @@ sigset_t relayed_set() {
 
 constexpr char resize_event = 'w';
 constexpr char resume_event = 'c';
+// A handler gives up writing to a terminal that takes nothing for this long: the modes
+// matter more than the leave sequence.
+constexpr int handler_stall_ms = 1000;
 // Enough for the handlers on any machine (MINSIGSTKSZ is a few kilobytes at most).
 constexpr std::size_t alternate_stack_size = 64 * 1024;
 
@@ -86,13 +90,23 @@ struct Record {
 };
 Record record;
 
+// On a terminal that takes nothing, what it never took is dropped and the rest tried once more.
 void write_all(int fd, const char* data, std::size_t length) {
+  bool flushed = false;
   while (length > 0) {
     const ssize_t n = ::write(fd, data, length);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<std::size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<std::size_t>(n);
+    if (n >= 0 || errno != EAGAIN) return;
+    pollfd out{fd, POLLOUT, 0};
+    if (::poll(&out, 1, handler_stall_ms) > 0) continue;
+    if (flushed) return;
+    ::tcflush(fd, TCOFLUSH);
+    flushed = true;
   }
 }
 
@@ -102,7 +116,7 @@ void notify(char event) {
   }
 }
 
-// Async-signal-safe: write and tcsetattr only.
+// Async-signal-safe: write, poll and tcsetattr only.
 void leave_terminal() {
   write_all(record.terminal.output_fd, record.leave.data(), record.leave_length);
   ::tcsetattr(record.terminal.termios_fd, TCSANOW, &record.terminal.original);

@@ -1,7 +1,9 @@
 #include "console/terminal/terminal_device.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,6 +44,25 @@ std::string_view environment(const char* name) {
   return value ? value : "";
 }
 
+// The screen is written through an open file description of the game's own, non-blocking, so
+// that a terminal that takes nothing more (a frozen window, output stopped) cannot hold it in
+// a write for ever: write_out gives such a terminal up. O_NONBLOCK on the descriptor the game
+// was given would change it for the shell too. -1 when the terminal cannot be opened again
+// (a terminal of another user, say): then writes block as they always did.
+int open_own_output(int out_fd) {
+  const std::string path = "/proc/self/fd/" + std::to_string(out_fd);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat given {};
+  struct stat opened {};
+  if (::fstat(out_fd, &given) != 0 || ::fstat(fd, &opened) != 0 ||
+      given.st_rdev != opened.st_rdev || !::isatty(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // A long tone plays in pieces of this many hundredths, so that a hang-up can be noticed in
 // the middle of it. Pieces of the same pitch follow each other without a gap or a click.
 constexpr std::uint16_t tone_piece = 5;
@@ -57,6 +78,8 @@ class RawTerminal final : public TerminalDevice {
   RawTerminal(int in_fd, int out_fd, std::unique_ptr<Speaker> speaker, const termios& original)
       : input_fd_(in_fd),
         output_fd_(out_fd),
+        own_output_fd_(open_own_output(out_fd)),
+        screen_fd_(own_output_fd_ >= 0 ? own_output_fd_ : out_fd),
         speaker_(std::move(speaker)),
         original_(original),
         charset_(charset_of_codeset(locale_codeset())),
@@ -64,7 +87,10 @@ class RawTerminal final : public TerminalDevice {
         mode_(color_mode_for(environment("TERM"), environment("COLORTERM"))),
         leave_(leave_sequence(mode_)) {}
 
-  ~RawTerminal() override { restore(); }
+  ~RawTerminal() override {
+    restore();
+    if (own_output_fd_ >= 0) ::close(own_output_fd_);
+  }
 
   bool start(std::string& error);
   void present(const Frame& frame) override;
@@ -87,7 +113,9 @@ class RawTerminal final : public TerminalDevice {
   bool hung_up();
 
   const int input_fd_;
-  const int output_fd_;
+  const int output_fd_;      // the size is read here
+  const int own_output_fd_;  // -1: none
+  const int screen_fd_;      // the screen is written here
   std::unique_ptr<Speaker> speaker_;
   termios original_;
   LocaleCharset charset_;
@@ -110,7 +138,7 @@ class RawTerminal final : public TerminalDevice {
 
 bool RawTerminal::start(std::string& error) {
   const termios raw = raw_mode_of(original_);
-  if (!signal_relay::install({input_fd_, output_fd_, original_, raw, leave_})) {
+  if (!signal_relay::install({input_fd_, screen_fd_, original_, raw, leave_})) {
     error = "the terminal is already in use";
     restored_ = true;
     return false;
@@ -136,7 +164,12 @@ void RawTerminal::restore() {
   // A signal now would restore (or make raw again) halfway through: it waits until the
   // terminal is back and then meets the handling the program had before.
   const signal_relay::Hold hold;
-  if (!output_gone_) write_out(leave_);
+  if (output_gone_) {
+    // Once, without waiting: a terminal that only stalled may still show it.
+    [[maybe_unused]] const ssize_t n = ::write(screen_fd_, leave_.data(), leave_.size());
+  } else {
+    write_out(leave_);
+  }
   // TCSANOW: waiting for output to drain could hang on a terminal that no longer reads.
   ::tcsetattr(input_fd_, TCSANOW, &original_);
   signal_relay::uninstall();
@@ -269,17 +302,21 @@ void RawTerminal::take_color_answer() {
 // next key read reports it.
 void RawTerminal::write_out(std::string_view bytes) {
   while (!bytes.empty() && !output_gone_) {
-    const ssize_t n = ::write(output_fd_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(screen_fd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      // Standard output left non-blocking by someone else: a terminal that takes nothing for
-      // seconds is as good as gone.
-      pollfd out{output_fd_, POLLOUT, 0};
+      // A terminal that takes nothing for seconds is as good as gone. What it never took is
+      // dropped, so that nothing written to it later (the leave sequence, a report on
+      // standard error) can hang on it.
+      pollfd out{screen_fd_, POLLOUT, 0};
       const int ready = ::poll(&out, 1, 5000);
-      if (ready == 0 || (ready < 0 && errno != EINTR)) output_gone_ = true;
+      if (ready == 0 || (ready < 0 && errno != EINTR)) {
+        output_gone_ = true;
+        ::tcflush(screen_fd_, TCOFLUSH);
+      }
     } else {
       output_gone_ = true;
     }
