@@ -92,6 +92,7 @@ struct HangUpCase {
   bool (*ready)(const PtyScreen&);
   Hangup hangup;
   std::string settings = "duration(2)\n";  // duration(20): a sweep of more than 7 seconds
+  std::pair<int, int> size{25, 80};        // rows and columns once there
 };
 
 void PrintTo(const HangUpCase& c, std::ostream* os) {
@@ -110,6 +111,7 @@ TEST_P(HangUp, EndsPromptlyAndSavesNothing) {
   ASSERT_TRUE(game.started());
   ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); })) << game.screen().all_text();
   game.send(c.keys);
+  if (c.size != std::pair{25, 80}) game.resize(c.size.first, c.size.second);
   ASSERT_TRUE(game.wait_until([&] { return c.ready(game); })) << game.screen().all_text();
 
   game.hang_up();
@@ -122,6 +124,9 @@ bool dealing(const PtyScreen& game) { return !menu_shown(game) && !dealt(game); 
 bool playing(const PtyScreen& game) { return dealt(game); }
 bool sweeping(const PtyScreen& game) { return !menu_shown(game); }  // the sweep: a blank screen
 bool typing(const PtyScreen& game) { return game.screen().text(13).find("'Enter' alone") != std::string::npos; }
+bool notice_shown(const PtyScreen& game) {
+  return game.screen().all_text().find("enlarge the terminal") != std::string::npos;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Places, HangUp,
@@ -131,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HangUpCase{"play", "w", playing, Hangup::default_action},
                     HangUpCase{"play", "w", playing, Hangup::ignored},
                     HangUpCase{"a tone", "s", sweeping, Hangup::ignored, "duration(20)\n"},
-                    HangUpCase{"typing a line", "s", typing, Hangup::ignored}));
+                    HangUpCase{"typing a line", "s", typing, Hangup::ignored},
+                    HangUpCase{"the enlarge notice", "", notice_shown, Hangup::ignored,
+                               "duration(2)\n", {20, 60}}));
 
 // --- a long tone ---------------------------------------------------------------------------
 
@@ -265,6 +272,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StallCase{"left alone", 0, 0}, StallCase{"SIGTERM", SIGTERM, SIGTERM},
                     StallCase{"SIGTSTP", SIGTSTP, 0}));
 
+// --- the enlarge notice --------------------------------------------------------------------
+
+// What is typed while the notice shows is typed blind: it is dropped, not acted on once the
+// screen can be seen again.
+TEST(EnlargeNotice, KeysTypedWhileItShowsAreDropped) {
+  TempDir dir;
+  PtyScreen game(game_in(dir));
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); }));
+  game.resize(20, 60);
+  ASSERT_TRUE(game.wait_until([&] { return notice_shown(game); })) << game.screen().all_text();
+  game.send("q");
+  game.settle(200ms);
+  game.resize(25, 80);
+  ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); })) << game.screen().all_text();
+  game.settle(300ms);
+  EXPECT_FALSE(game.poll_exit().has_value()) << "the Q typed behind the notice quit the game";
+  game.send("q");
+  EXPECT_TRUE(exited_with(game.wait_for_exit(), 0));
+  EXPECT_EQ(dir.read("tiles.sys"), "duration(5)\n");
+}
+
 // --- resizes -------------------------------------------------------------------------------
 
 // The moves below, from the start board: the empty cell goes left, up, right and down again.
@@ -309,8 +338,9 @@ std::vector<Cell> cells_of(PtyScreen& game) {
 }
 
 // Hundreds of size changes and bare SIGWINCHs while the board is dealt and played, through
-// sizes too small to draw in: the game survives, keeps every key, and its last frame is the
-// one a calm run shows.
+// sizes too small to draw in: the game survives, keeps every key typed while the board could
+// be seen, and its last frame is the one a calm run shows. (Keys typed behind the enlarge
+// notice are dropped, so the moves are typed at a moment the board shows.)
 TEST(Resizes, StormDuringDealingAndPlayLeavesTheRightFrame) {
   TempDir calm_dir;
   PtyScreen calm(game_in(calm_dir));
@@ -334,7 +364,13 @@ TEST(Resizes, StormDuringDealingAndPlayLeavesTheRightFrame) {
     game.resize(rows, cols);
     if (i % 2) game.signal(SIGWINCH);
     signals += 1 + i % 2;
-    if (i == 200) game.send(moves);
+    if (i == 200) {
+      game.resize(25, 80);
+      ASSERT_TRUE(game.wait_until([&] { return dealt(game); })) << game.screen().all_text();
+      game.send(moves);
+      // The first move shows: the game has read the moves (they come in one write).
+      ASSERT_TRUE(game.wait_until([&] { return !dealt(game); })) << game.screen().all_text();
+    }
     game.settle(2ms);
   }
   game.resize(25, 80);

@@ -201,7 +201,8 @@ TEST(TerminalDevice, ExitWithTheDeviceOpenRestoresTheTerminal) {
   expect_restored(session, "after exit()");
 }
 
-TEST(TerminalDevice, TooSmallTerminalShowsNoticeAndKeysWaitUntilItFits) {
+// Keys typed while the notice shows are typed blind: they are dropped.
+TEST(TerminalDevice, TooSmallTerminalShowsNoticeAndDropsKeysUntilItFits) {
   PtyScreen session(echo_program());
   ASSERT_TRUE(session.started());
   VtermScreen& vt = session.screen();
@@ -217,7 +218,10 @@ TEST(TerminalDevice, TooSmallTerminalShowsNoticeAndKeysWaitUntilItFits) {
 
   session.resize(31, 100);  // the screen centred: origin row 3, column 10
   EXPECT_TRUE(session.wait_until([&] { return drawn_at(vt, 3, 10); })) << vt.all_text();
-  EXPECT_TRUE(session.wait_until([&] { return echo_line(vt, 3, 10) == "1: 97"; })) << vt.all_text();
+  session.settle(std::chrono::milliseconds(200));
+  EXPECT_EQ(echo_line(vt, 3, 10), "") << "a key typed behind the notice was taken";
+  session.send("b");
+  EXPECT_TRUE(session.wait_until([&] { return echo_line(vt, 3, 10) == "1: 98"; })) << vt.all_text();
   EXPECT_EQ(vt.text(0), std::string(100, ' '));
   EXPECT_EQ(vt.text(15, 0, 10), std::string(10, ' '));
   EXPECT_EQ(vt.cursor().row, 15);

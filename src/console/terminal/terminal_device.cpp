@@ -109,6 +109,7 @@ class RawTerminal final : public TerminalDevice {
   void read_input();
   bool input_pending() const { return decoder_.pending() || replies_.pending(); }
   void end_esc_wait();
+  void read_waiting_input();
   void write_out(std::string_view bytes);
   bool hung_up();
 
@@ -182,6 +183,9 @@ void RawTerminal::fit_to_terminal() {
     size.ws_row = screen_rows;
     size.ws_col = screen_cols;
   }
+  // What was typed before the size changed goes with the screen it was typed at: kept if it
+  // could be seen, dropped if the notice showed.
+  read_waiting_input();
   too_small_ = size.ws_row < screen_rows || size.ws_col < screen_cols;
   shown_valid_ = false;
   if (too_small_) {
@@ -236,11 +240,10 @@ bool RawTerminal::key_waiting() {
   return decoder_.has_key() || input_closed_;
 }
 
-// Blocks until input, a signal's wake-up or the timeout (-1: none). While the terminal is
-// too small the keys are left unread: they wait until the screen can be seen.
+// Blocks until input, a signal's wake-up or the timeout (-1: none).
 void RawTerminal::wait_for_input(int timeout_ms) {
   pollfd fds[2] = {{signal_relay::wake_fd(), POLLIN, 0}, {input_fd_, POLLIN, 0}};
-  const int count = ::poll(fds, too_small_ ? 1 : 2, timeout_ms);
+  const int count = ::poll(fds, 2, timeout_ms);
   if (count < 0) {
     if (errno != EINTR) input_closed_ = true;
     return;
@@ -249,16 +252,19 @@ void RawTerminal::wait_for_input(int timeout_ms) {
     end_esc_wait();
     return;
   }
-  if (!too_small_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read_input();
-  if (!too_small_ && (fds[1].revents & POLLNVAL)) input_closed_ = true;
+  if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) read_input();
+  if (fds[1].revents & POLLNVAL) input_closed_ = true;
 }
 
+// While the notice shows, what is typed is dropped: the user cannot see what it would do.
+// The terminal's answers still count, and the end of input is still noticed.
 void RawTerminal::read_input() {
   char buffer[512];
   const ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
   if (n > 0) {
     last_input_ = Clock::now();
-    decoder_.feed(replies_.feed(std::string_view(buffer, static_cast<std::size_t>(n))));
+    const std::string keys = replies_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    if (!too_small_) decoder_.feed(keys);
     if (color_answer_due_ && replies_.control_string()) take_color_answer();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     input_closed_ = true;  // end of input, or EIO: the terminal hung up
@@ -296,6 +302,11 @@ void RawTerminal::take_color_answer() {
     shown_valid_ = false;
     draw();
   }
+}
+
+void RawTerminal::read_waiting_input() {
+  pollfd input{input_fd_, POLLIN, 0};
+  while (!input_closed_ && ::poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) read_input();
 }
 
 // One write per frame. A terminal that is gone (EPIPE, EIO) is noted, not fatal here: the
