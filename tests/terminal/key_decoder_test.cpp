@@ -51,8 +51,9 @@ struct Case {
 
 // Every family of sequence the terminals in use send, and the PC key it stands for.
 const std::vector<Case> sequences = {
-    // Ordinary keys; Enter as CR or LF; Ctrl+letters as their control codes.
-    {"a", "a"}, {"Z", "Z"}, {"\r", "\r"}, {"\n", "\r"}, {"\t", "\t"}, {"\x03", "\x03"},
+    // Ordinary keys; Enter is CR, Ctrl+J (LF) the PC's character 10, Ctrl+letters their
+    // control codes.
+    {"a", "a"}, {"Z", "Z"}, {"\r", "\r"}, {"\n", "\n"}, {"\t", "\t"}, {"\x03", "\x03"},
     {"\x1a", "\x1a"}, {"\0"s, ext(3)},
     // Arrows, CSI and SS3.
     {"\x1b[A", ext(72)}, {"\x1b[B", ext(80)}, {"\x1b[C", ext(77)}, {"\x1b[D", ext(75)},

@@ -112,7 +112,7 @@ TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
       {"\x1b[1;5D", "0:115"}, {"\x1b[5;5~", "0:132"}, {"\x1b[15;5~", "0:98"},
       {"\x1bOP", "0:59"}, {"\x1b[[A", "0:59"}, {"\x1b[24~", "0:134"}, {"\x1b[Z", "0:15"},
       {"\x1bx", "0:45"}, {"\x1b\x1b[A", "0:152"}, {"\x1b\x1b", "0:1"}, {"\xc3\xa9", "130"},
-      {"\x1b[7^", "0:119"}, {"\x1b\t", "0:15"},
+      {"\x1b[7^", "0:119"}, {"\x1b\t", "0:15"}, {"\n", "10"},
   };
   int count = 0;
   for (const TypedKey& key : literal_keys) {

@@ -170,11 +170,10 @@ void KeyDecoder::decode(AtEnd at_end) {
       step = take(1, "\x08");
     } else if (byte == 0x7F || byte == 0x08) {
       step = take(1, "\x7f");  // the other of the two is Ctrl+Backspace
-    } else if (byte == '\n') {
-      step = take(1, "\r");
     } else if (byte == 0) {
       step = take(1, term_keys::extended(pc_keys::scan::ctrl_at));
     } else {
+      // Control bytes are the PC's control characters: Ctrl+J (LF) is 10, not Enter (CR).
       step = take(1, std::string(1, static_cast<char>(byte)));
     }
     if (!step.complete) {
