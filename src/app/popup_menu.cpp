@@ -19,7 +19,29 @@ struct MenuState {
   MenuStatus status = MenuStatus::cont;
 };
 
-MenuState act_on_key(const Key& key, int line, std::span<const std::string_view> items) {
+// Where the item lines are on the screen: the interior, one line per item.
+struct ItemLines {
+  int top = 0;
+  int left = 0;
+  int width = 0;
+  int count = 0;
+};
+
+ItemLines item_lines(const MenuGeometry& g, int frame_attr, int count) {
+  const int border = frame_attr == 0 ? 0 : 1;
+  return {g.row + border, g.col + border, g.interior_width, count};
+}
+
+// The item whose line was pressed; the frame and the title are no item.
+std::optional<int> item_at(const ItemLines& lines, const Key& press) {
+  const int line = press.row - lines.top;
+  const int offset = press.col - lines.left;
+  if (line < 0 || line >= lines.count || offset < 0 || offset >= lines.width) return std::nullopt;
+  return line;
+}
+
+MenuState act_on_key(const Key& key, int line, std::span<const std::string_view> items,
+                     const ItemLines& lines) {
   const int last = item_count(items) - 1;
   switch (key.kind) {
     case KeyKind::esc: return {-1, MenuStatus::esc};
@@ -31,6 +53,12 @@ MenuState act_on_key(const Key& key, int line, std::span<const std::string_view>
       return {line, MenuStatus::cont};
     }
     case KeyKind::cr: return {line, MenuStatus::selection};
+    case KeyKind::press: {
+      // An item pressed is chosen at once, as its letter would choose it.
+      const std::optional<int> pressed = item_at(lines, key);
+      if (pressed) return {*pressed, MenuStatus::selection};
+      return {line, MenuStatus::cont};
+    }
     case KeyKind::up: return {line > 0 ? line - 1 : line, MenuStatus::cont};
     case KeyKind::down: return {line + 1 <= last ? line + 1 : line, MenuStatus::cont};
     case KeyKind::end:
@@ -47,16 +75,16 @@ void write_items(console::Console& console, std::span<const std::string_view> it
 }
 
 // The key loop: the bar is shown while a key is awaited and taken off before it is acted on.
-MenuState run_keys(console::Console& console, std::span<const std::string_view> items, int width,
-                   int attr, int first_line) {
+MenuState run_keys(console::Console& console, std::span<const std::string_view> items,
+                   const ItemLines& lines, int attr, int first_line) {
   const int highlight = reverse_attr(attr);
   MenuState state{first_line, MenuStatus::cont};
   while (state.status == MenuStatus::cont) {
-    console.paint_field(state.line, 0, width, highlight);
+    console.paint_field(state.line, 0, lines.width, highlight);
     console.move_cursor(state.line, 0);
     const Key key = read_key(console);
-    console.paint_field(state.line, 0, width, attr);
-    state = act_on_key(key, state.line, items);
+    console.paint_field(state.line, 0, lines.width, attr);
+    state = act_on_key(key, state.line, items, lines);
   }
   return state;
 }
@@ -108,7 +136,8 @@ std::optional<int> popup_menu(console::Console& console, int row, int col, int a
   }
   write_items(console, items, g->interior_width);
   const int first_line = smaller(larger(start_choice - 1, 0), item_count(items) - 1);
-  const MenuState end = run_keys(console, items, g->interior_width, attr, first_line);
+  const ItemLines lines = item_lines(*g, frame_attr, item_count(items));
+  const MenuState end = run_keys(console, items, lines, attr, first_line);
   int choice = 0;
   if (end.status != MenuStatus::esc) {
     choice = end.line + 1;

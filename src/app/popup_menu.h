@@ -32,8 +32,9 @@ std::optional<unsigned char> selection_letter(std::string_view item);
 std::optional<int> match_letter(std::span<const std::string_view> items, unsigned char typed);
 
 // Shows the items in the menu window with a highlight bar and returns the chosen item's number
-// from 1, or 0 for Esc. The window is gone and the screen under it back when it returns.
-// Fails, drawing nothing, for an empty list or a window that cannot be opened.
+// from 1, or 0 for Esc; a pointer press on an item's line chooses that item at once. The
+// window is gone and the screen under it back when it returns. Fails, drawing nothing, for
+// an empty list or a window that cannot be opened.
 std::optional<int> popup_menu(console::Console& console, int row, int col, int attr, int frame_attr,
                               std::span<const std::string_view> items, std::string_view title,
                               int start_choice);

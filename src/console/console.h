@@ -72,19 +72,21 @@ class Console {
   void paint_field(int row, int col, int length, int attr);
   void write_field(int row, int col, int length, std::string_view text);
 
-  // The next key character; an extended key gives 0 and then its scan code.
+  // The next key character; an extended key gives 0 and then its scan code, a pointer press
+  // its one pointer_code (pointer_press.h).
   int wait_key();
   // True when a key is waiting; takes nothing.
   bool poll_key();
   // An edited line of at most 127 characters, ended by Enter; nothing for Esc, or for
   // Ctrl+Z on an empty line. Echoed from the cursor (what passes the right edge is kept but
-  // not shown); after Esc the echo stays on the screen as typed.
+  // not shown); after Esc the echo stays on the screen as typed. Pointer presses are ignored.
   std::optional<std::string> read_line();
 
   // The interactive colour palette over the current window: mode 1 its frame, otherwise its
   // interior. A starting value outside 0-127 (settings may hold any 16-bit value) is kept
   // until a key moves the highlight, which stands on the value's low seven bits; Esc gives
-  // back the exact starting value.
+  // back the exact starting value. A pointer press on a colour's cell moves the highlight
+  // there, and one on the highlighted cell acts as Enter.
   void pick_colors(int mode);
 
   // Duration in hundredths of a second, read as unsigned 16 bits; 40 Hz or less is no tone

@@ -13,7 +13,8 @@ struct InputClosed : std::runtime_error {
 };
 
 // What the console needs from the outside world: a screen to show frames on, a keyboard that
-// yields PC key characters, and a loudspeaker. The terminal, the tests and the browser each
+// yields PC key characters (and pointer presses, where there is a mouse or a touch screen),
+// and a loudspeaker. The terminal, the tests and the browser each
 // provide one.
 class Device {
  public:
@@ -23,7 +24,8 @@ class Device {
   virtual void present(const Frame& frame) = 0;
 
   // The next PC key character, blocking until there is one: ordinary keys as their code,
-  // extended keys as 0 and then, on the next call, the scan code. Throws InputClosed.
+  // extended keys as 0 and then, on the next call, the scan code; a pointer press as its one
+  // pointer_code (pointer_press.h). Throws InputClosed.
   virtual int read_key_char() = 0;
 
   // True when read_key_char would return at once; takes nothing.

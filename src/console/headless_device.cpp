@@ -2,7 +2,9 @@
 
 namespace console {
 
-void HeadlessDevice::push_keys(std::string_view keys) { keys_.append(keys); }
+void HeadlessDevice::push_keys(const KeyScript& keys) {
+  keys_.insert(keys_.end(), keys.codes().begin(), keys.codes().end());
+}
 
 void HeadlessDevice::present(const Frame& frame) {
   last_frame_ = frame;
@@ -11,7 +13,7 @@ void HeadlessDevice::present(const Frame& frame) {
 
 int HeadlessDevice::read_key_char() {
   if (next_key_ >= keys_.size()) throw ScriptExhausted();
-  return static_cast<unsigned char>(keys_[next_key_++]);
+  return keys_[next_key_++];
 }
 
 bool HeadlessDevice::key_waiting() { return next_key_ < keys_.size(); }

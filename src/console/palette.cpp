@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "console/console_state.h"
 #include "console/pc_keys.h"
+#include "console/pointer_press.h"
 
 namespace console {
 
@@ -15,6 +17,9 @@ constexpr Rect palette_rect{4, 0, 20, 30};
 constexpr int palette_frame_attr = 2;
 constexpr int palette_attr = 7;
 constexpr int box_attr = 7;
+// The screen cell where the grid starts: inside the frame, below one blank row.
+constexpr int grid_top = palette_rect.row + 2;
+constexpr int grid_left = palette_rect.col + 2;
 
 enum class Step { none, up, down, left, right };
 
@@ -41,6 +46,17 @@ int stepped(int value, Step step) {
   }
   return value;
 }
+
+// The value whose three-character cell lies under a press; nothing off the grid.
+std::optional<int> value_at(const PointerPress& press) {
+  const int fg = press.row - grid_top;
+  const int offset = press.col - grid_left;
+  if (fg < 0 || fg > 15 || offset < 0 || offset >= 3 * 8) return std::nullopt;
+  return fg + 16 * (offset / 3);
+}
+
+// The cell the box stands on: the value's low seven bits.
+int highlighted(int value) { return value & 0x7F; }
 
 Step plain_step(int ch) {
   switch (ch) {
@@ -123,9 +139,16 @@ void Console::pick_colors(int mode) {
       value = start;
       break;
     }
-    const Step step = ch == 0 ? extended_step(impl_->device.read_key_char()) : plain_step(ch);
-    if (step == Step::none) continue;
-    value = stepped(value, step);
+    if (const auto press = pointer_press_of(ch)) {
+      const std::optional<int> pressed = value_at(*press);
+      if (!pressed) continue;
+      if (*pressed == highlighted(value)) break;  // a second press on it chooses it, as Enter
+      value = *pressed;
+    } else {
+      const Step step = ch == 0 ? extended_step(impl_->device.read_key_char()) : plain_step(ch);
+      if (step == Step::none) continue;
+      value = stepped(value, step);
+    }
     draw_palette(stack, value);
     stack.raise_serial(target);
     give(value);

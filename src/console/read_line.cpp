@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/console_state.h"
 #include "console/pc_keys.h"
+#include "console/pointer_press.h"
 
 namespace console {
 
@@ -70,6 +71,7 @@ std::optional<std::string> Console::read_line() {
   std::size_t drawn = 0;
   for (;;) {
     const int ch = impl_->wait_key(CursorView::as_set);
+    if (pointer_press_of(ch)) continue;  // a line is typed: a press has nothing to point at
     Outcome outcome = Outcome::editing;
     if (ch == 0) {
       edit.extended(impl_->device.read_key_char());

@@ -1,6 +1,7 @@
 #include "keys/key.h"
 
 #include "console/pc_keys.h"
+#include "console/pointer_press.h"
 
 namespace keys {
 namespace {
@@ -10,6 +11,8 @@ namespace pc = console::pc_keys;
 Key named(KeyKind kind) { return Key{kind, 0, 0}; }
 
 Key function_key(int number) { return Key{KeyKind::fkey, number, 0}; }
+
+Key pressed(const console::PointerPress& at) { return Key{KeyKind::press, 0, 0, at.row, at.col}; }
 
 Key classify_ordinary(int k) {
   switch (k) {
@@ -55,12 +58,13 @@ Key classify_extended(int s) {
 }  // namespace
 
 Key classify_key(int k, int scan) {
+  if (const auto press = console::pointer_press_of(k)) return pressed(*press);
   return k == 0 ? classify_extended(scan) : classify_ordinary(k);
 }
 
 Key read_key(console::Console& console) {
   const int k = console.wait_key();
-  const int scan = k == 0 ? console.wait_key() : 0;
+  const int scan = k == 0 ? console.wait_key() : 0;  // a press is never 0: it is whole
   return classify_key(k, scan);
 }
 

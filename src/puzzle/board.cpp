@@ -1,4 +1,4 @@
-// Reading the board out of the fact store, and the move rule of the arrow keys.
+// Reading the board out of the fact store, and the move rules of the arrow keys and presses.
 #include "puzzle/board.h"
 
 #include "common/window_numbers.h"
@@ -54,6 +54,19 @@ std::optional<int> target_cell(const keys::Key& key, int blank) {
       break;
   }
   return std::nullopt;
+}
+
+std::vector<int> slide_cells(int blank, int pressed) {
+  if (!cell_position(blank) || !cell_position(pressed) || blank == pressed) return {};
+  const int blank_row = (blank - first_cell) / 4, blank_col = (blank - first_cell) % 4;
+  const int row = (pressed - first_cell) / 4, col = (pressed - first_cell) % 4;
+  if (row != blank_row && col != blank_col) return {};
+  const int step = row == blank_row ? (col > blank_col ? 1 : -1) : (row > blank_row ? 4 : -4);
+  std::vector<int> cells;
+  for (int cell = blank + step; cells.empty() || cells.back() != pressed; cell += step) {
+    cells.push_back(cell);
+  }
+  return cells;
 }
 
 bool is_solved(const store::FactStore& facts) {

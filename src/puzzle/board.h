@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/context.h"
 #include "keys/key.h"
@@ -67,6 +68,15 @@ std::optional<TilePlace> cell_of_label(const store::FactStore& facts, std::strin
 // The cell whose tile an arrow key slides into the empty cell `blank`: the tile moves the way
 // the arrow points. Nothing at the edge of the frame and for any key but the four arrows.
 std::optional<int> target_cell(const keys::Key& key, int blank);
+
+// The cell whose tile window covers a screen position; nothing off the board.
+std::optional<int> cell_under(int row, int col);
+
+// The cells whose tiles a press on cell `pressed` slides toward the empty cell `blank`, the
+// nearest first, ending with `pressed`: each in turn moves into the cell the one before it
+// left. Nothing unless `pressed` lies in the empty cell's row or column (the empty cell
+// itself is no such cell).
+std::vector<int> slide_cells(int blank, int pressed);
 
 // Moves the tile in cell `from` into the empty cell `blank`, redrawing only that tile, with a
 // click. `from` = 0 is no move and succeeds; a cell without a tile fails and changes nothing.

@@ -40,6 +40,28 @@ void greet_if_solved(common::Context& ctx) {
   sound::play_tune(ctx);
 }
 
+// One move_tile per tile, nearest the empty cell first, so each is drawn and heard as an
+// arrow's move would be.
+void slide_to(common::Context& ctx, int blank, int pressed) {
+  int empty = blank;
+  for (const int cell : slide_cells(blank, pressed)) {
+    if (!move_tile(ctx, empty, cell)) return;
+    empty = cell;
+  }
+}
+
+// A press on a legend is its key; on a tile in line with the empty cell it slides the tiles
+// up to it; anywhere else it is a key without an action.
+bool handle_press(common::Context& ctx, const keys::Key& press, int blank) {
+  if (const auto key = legend_key_at(press.row, press.col)) {
+    return handle_key(ctx, keys::Key{keys::KeyKind::char_, 0, static_cast<unsigned char>(*key)},
+                      blank);
+  }
+  if (const auto cell = cell_under(press.row, press.col)) slide_to(ctx, blank, *cell);
+  greet_if_solved(ctx);
+  return false;
+}
+
 }  // namespace
 
 void play_puzzle(common::Context& ctx) {
@@ -58,6 +80,7 @@ void play_loop(common::Context& ctx) {
 }
 
 bool handle_key(common::Context& ctx, const keys::Key& key, int blank) {
+  if (key.kind == keys::KeyKind::press) return handle_press(ctx, key, blank);
   // A random move that happens to solve the board is not greeted: only the player's are.
   if (is_char(key, 's')) {
     scramble(ctx, ScrambleMode::constrained);

@@ -13,6 +13,8 @@ void play_puzzle(common::Context& ctx);
 void play_loop(common::Context& ctx);
 
 // Acts on one key; `blank` is the empty cell when the key was read. True only for M and m.
+// A pointer press on a legend acts as its key, one on a tile in the empty cell's row or
+// column slides the tiles between, and any other press is a key without an action.
 bool handle_key(common::Context& ctx, const keys::Key& key, int blank);
 
 }  // namespace puzzle

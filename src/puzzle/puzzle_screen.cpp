@@ -2,6 +2,7 @@
 #include "puzzle/puzzle_screen.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "common/window_numbers.h"
@@ -23,6 +24,19 @@ constexpr std::string_view top_legend =
     "M = menu                                                          Arrows = move";
 constexpr std::string_view bottom_legend =
     "S = scramble                                                X = expert scramble";
+
+// The legends that name a key, and the key a press on one of them stands for.
+struct KeyLegend {
+  int row;
+  std::string_view line;
+  std::string_view text;
+  char key;
+};
+constexpr std::array<KeyLegend, 3> key_legends{{
+    {0, top_legend, "M = menu", 'M'},
+    {24, bottom_legend, "S = scramble", 'S'},
+    {24, bottom_legend, "X = expert scramble", 'X'},
+}};
 
 scheme::WindowColors colors_of(const store::FactStore& facts, int n, ColorItem item) {
   return scheme::item_colors(facts, n, item).value_or(scheme::WindowColors{});
@@ -62,6 +76,15 @@ void recolor_tiles(common::Context& ctx) {
 }
 
 }  // namespace
+
+std::optional<char> legend_key_at(int row, int col) {
+  for (const KeyLegend& legend : key_legends) {
+    const auto start = static_cast<int>(legend.line.find(legend.text));
+    const int end = start + static_cast<int>(legend.text.size());
+    if (row == legend.row && col >= start && col < end) return legend.key;
+  }
+  return std::nullopt;
+}
 
 void draw_puzzle_screen(common::Context& ctx) {
   auto& console = ctx.console;

@@ -35,6 +35,15 @@ std::optional<CellPosition> cell_position(int cell) {
   return *it;
 }
 
+std::optional<int> cell_under(int row, int col) {
+  const auto it = std::ranges::find_if(cell_table, [row, col](const CellPosition& at) {
+    return row >= at.row && row < at.row + tile_height && col >= at.col &&
+           col < at.col + tile_width;
+  });
+  if (it == cell_table.end()) return std::nullopt;
+  return it->cell;
+}
+
 std::span<const TileLabel> tile_labels() { return label_table; }
 
 std::optional<int> tile_of_label(std::string_view label) {

@@ -16,7 +16,7 @@ enum class ScriptEnd { fails_the_test, closes_input };
 // Keys from a script; records whether the program opened and gave back its "terminal".
 class HeadlessFrontend final : public app::Frontend, private console::Device {
  public:
-  HeadlessFrontend(std::string_view keys, ScriptEnd end, const std::ostringstream& errors)
+  HeadlessFrontend(const console::KeyScript& keys, ScriptEnd end, const std::ostringstream& errors)
       : inner_(keys), end_(end), errors_(errors) {}
 
   console::Device* open(std::string& error) override {
@@ -34,6 +34,7 @@ class HeadlessFrontend final : public app::Frontend, private console::Device {
 
   const console::Frame& last_frame() const { return inner_.last_frame(); }
   std::size_t keys_left() const { return inner_.keys_left(); }
+  const std::vector<console::Tone>& tones() const { return inner_.tones(); }
 
   std::string refusal;  // set to make open fail with this reason
   int opens = 0;

@@ -126,6 +126,50 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"a control character is no letter", 0, "\x01" + enter, 1},
         KeyCase{"enter after a move up", 0, down + down + up + enter, 2}));
 
+// --- pointer presses ---------------------------------------------------------------------------
+
+struct PressCase {
+  const char* name;
+  int frame_attr;
+  console::KeyScript script;
+  int expected_choice;
+  std::size_t keys_left = 0;
+};
+
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuPresses : public ::testing::TestWithParam<PressCase> {};
+
+// The main menu at row 8, column 32: framed, its items fill rows 9-14, columns 33-49; without
+// a frame rows 8-13, columns 32-48.
+TEST_P(MenuPresses, ChooseThePressedItemAtOnce) {
+  const PressCase& c = GetParam();
+  Headless h(c.script);
+  h.console.open_window(32, 0x07, 0, "", 0, 0, 25, 80);
+  const std::optional<int> choice =
+      app::popup_menu(h.console, 8, 32, 0x70, c.frame_attr, main_items, main_title, 0);
+  EXPECT_EQ(choice, c.expected_choice);
+  EXPECT_EQ(h.device.keys_left(), c.keys_left);
+}
+
+using console::press_at;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuPresses,
+    ::testing::Values(
+        PressCase{"the first cell of the first item", 0x07, press_at(9, 33) + "q", 1, 1},
+        PressCase{"the last cell of the last item", 0x07, press_at(14, 49), 6},
+        PressCase{"an item wherever the bar is", 0x07, down + down + press_at(12, 40), 4},
+        PressCase{"the frame left of an item", 0x07, press_at(11, 32) + enter, 1},
+        PressCase{"the frame right of an item", 0x07, press_at(11, 50) + enter, 1},
+        PressCase{"the title", 0x07, press_at(8, 40) + enter, 1},
+        PressCase{"the bottom of the frame", 0x07, press_at(15, 40) + enter, 1},
+        PressCase{"off the menu the bar stays", 0x07, down + press_at(0, 0) + down + enter, 3},
+        PressCase{"unframed, the first cell", 0, press_at(8, 32), 1},
+        PressCase{"unframed, the last cell of the last item", 0, press_at(13, 48), 6},
+        PressCase{"unframed, right of the items", 0, press_at(13, 49) + enter, 1},
+        PressCase{"unframed, below the items", 0, press_at(14, 32) + enter, 1}));
+
 // --- letters -----------------------------------------------------------------------------------
 
 struct LetterCase {

@@ -47,7 +47,7 @@ std::string off_menu_problem(const console::Frame& frame, int attr) {
 class WholeProgram : public ::testing::Test {
  protected:
   // One run of the program in the test's directory; status and frontend kept for checks.
-  int run(std::string_view keys, ScriptEnd end = ScriptEnd::fails_the_test) {
+  int run(const console::KeyScript& keys, ScriptEnd end = ScriptEnd::fails_the_test) {
     frontend_ = std::make_unique<HeadlessFrontend>(keys, end, errors_);
     frontend_->refusal = refusal_;
     program_ = std::make_unique<app::Program>(
@@ -192,7 +192,8 @@ TEST_F(WholeProgram, EscBringsTheMenuBackOnTheFirstItem) {
 
 struct PageCase {
   const char* name;
-  std::string keys;
+  console::KeyScript keys;
+  console::KeyScript leave = "x";
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
@@ -201,7 +202,7 @@ class InformationPages : public WholeProgram, public ::testing::WithParamInterfa
 
 // The page is left with any key; the menu then stands over a blank background.
 TEST_P(InformationPages, LeaveTheBackgroundBlank) {
-  run(GetParam().keys + "x", ScriptEnd::closes_input);
+  run(GetParam().keys + GetParam().leave, ScriptEnd::closes_input);
   EXPECT_EQ(off_menu_problem(screen(), 0x07), "");
   EXPECT_EQ(screen().text(9, 33, 15), "Work the Puzzle");
 }
@@ -213,7 +214,78 @@ INSTANTIATE_TEST_SUITE_P(Cases, InformationPages,
                                                     down + down + down + std::string(keys::enter)},
                                            PageCase{"money matters by F10",
                                                     down + down + down + down +
-                                                        std::string(keys::f10)}));
+                                                        std::string(keys::f10)},
+                                           PageCase{"program info by a press, left by one",
+                                                    console::press_at(12, 40),
+                                                    console::press_at(3, 3)},
+                                           PageCase{"money matters left by a press", "M",
+                                                    console::press_at(24, 79)}));
+
+// --- pointer presses ---------------------------------------------------------------------------
+
+using console::press_at;
+
+const std::vector<console::Tone> click{{4, 880}, {4, 660}};
+
+std::vector<console::Tone> clicks(int count) {
+  std::vector<console::Tone> tones;
+  for (int i = 0; i < count; ++i) tones.insert(tones.end(), click.begin(), click.end());
+  return tones;
+}
+
+// The main menu's items stand on rows 9-14 from column 33.
+TEST_F(WholeProgram, APressOnAMenuItemRunsIt) {
+  run(press_at(9, 40), ScriptEnd::closes_input);
+  EXPECT_EQ(screen().text(0, 0, 8), "M = menu") << "Work the Puzzle runs";
+  EXPECT_EQ(frontend_->tones(), clicks(15)) << "the board dealt";
+  EXPECT_EQ(run(press_at(14, 49)), 0) << "Quit, for now.... by its last cell";
+  EXPECT_EQ(settings(), "duration(5)\n");
+}
+
+TEST_F(WholeProgram, APressSlidesThreeTilesWithAClickEach) {
+  run("w" + press_at(16, 32), ScriptEnd::closes_input);  // tile 13, bottom left
+  const auto& tones = frontend_->tones();
+  ASSERT_EQ(tones.size(), clicks(15).size() + 6);
+  EXPECT_EQ(std::vector<console::Tone>(tones.end() - 6, tones.end()), clicks(3));
+  EXPECT_EQ(screen().text(16, 30, 20), "     \xB3" "13 \xB3\xB3" "15 \xB3\xB3" "14 \xB3");
+  EXPECT_EQ(program_->facts().all<store::Blank>(), std::vector<store::Blank>{{113}});
+}
+
+// The random draws run 0.3, 0.7, ...: the first is Right, which slides 14 into the corner.
+TEST_F(WholeProgram, APressOnTheScrambleLegendScrambles) {
+  run("w" + press_at(24, 6), ScriptEnd::closes_input);
+  EXPECT_EQ(frontend_->tones(), clicks(17)) << "the deal, then the step's two clicks";
+  EXPECT_EQ(puzzle::tile_in_cell(program_->facts(), 116), (puzzle::TileInCell{"14", 114}));
+}
+
+// In the palette 0x1E, yellow on blue, is row 6 + 14, columns 5-7: the first press shows it
+// on the screen, the second chooses it as Enter would; Esc keeps the other six.
+TEST_F(WholeProgram, PalettePressesPreviewAndChoose) {
+  run("wmc" + press_at(20, 6), ScriptEnd::closes_input);
+  EXPECT_EQ(screen().at(0, 0).attr, 0x1E) << "previewed on the screen background";
+  EXPECT_NE(screen().text(4, 0, 30).find(" Color selection 30 "), std::string::npos)
+      << "still choosing";
+
+  std::string six_escs;
+  for (int i = 0; i < 6; ++i) six_escs += keys::esc;
+  EXPECT_EQ(run("wmc" + press_at(20, 6) + press_at(20, 7) + six_escs + "q"), 0);
+  EXPECT_EQ(settings(),
+            "colors(bkgrd,30)\ncolors(p_bkgrd,0)\ncolors(frame,112)\ncolors(wattr_odd_tile,112)\n"
+            "colors(frattr_odd_tile,7)\ncolors(wattr_even_tile,112)\ncolors(frattr_even_tile,7)\n"
+            "duration(5)\n");
+}
+
+TEST_F(WholeProgram, APressDismissesTheColourSetupNotice) {
+  EXPECT_EQ(run("c" + press_at(10, 10) + "q"), 0);
+  EXPECT_EQ(frontend_->keys_left(), 0u);
+  EXPECT_EQ(settings(), "duration(5)\n") << "no colours were set";
+}
+
+// The sound setup's line is typed: presses neither type nor end it.
+TEST_F(WholeProgram, TheSoundSetupLineIgnoresPresses) {
+  EXPECT_EQ(run("s1" + press_at(13, 40) + "2" + press_at(0, 0) + "\r" + keys::enter + "q"), 0);
+  EXPECT_EQ(settings(), "duration(12)\n");
+}
 
 struct BadFileCase {
   const char* name;

@@ -8,6 +8,7 @@ namespace console_test {
 namespace {
 
 namespace k = console::pc_keys;
+using console::press_at;
 
 const std::string alt_r = std::string("\0\x13", 2);  // scan code 19, the code of Ctrl+S
 const std::string alt_o = std::string("\0\x18", 2);  // scan code 24, the code of Ctrl+X
@@ -38,7 +39,7 @@ struct Palette : ConsoleTest {
 struct PickCase {
   const char* name;
   int start;
-  std::string keys;
+  console::KeyScript keys;
   int result;
 };
 
@@ -84,8 +85,42 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"wide_value_at_limit", 0x1F7, keys({k::right, "\r"}), 0x1F7},
         PickCase{"wide_value_esc", 0x1F7, keys({k::up, k::left, "\x1b"}), 0x1F7},
         PickCase{"negative_value_esc", -2, keys({k::up, "\x1b"}), -2},
-        PickCase{"negative_value_moved", -2, keys({k::up, "\r"}), 0x7D}),
+        PickCase{"negative_value_moved", -2, keys({k::up, "\r"}), 0x7D},
+        // A press on a cell moves the highlight there; a press on the highlighted cell is
+        // Enter. 0x2A is foreground 10 on background 2: row 16, columns 8-10.
+        PickCase{"press_then_enter", 0x17, press_at(16, 9) + "\r", 0x2A},
+        PickCase{"second_press_chooses", 0x17, press_at(16, 8) + press_at(16, 10), 0x2A},
+        PickCase{"press_on_the_highlight_chooses", 0x17, press_at(13, 6), 0x17},
+        PickCase{"press_then_arrow", 0x17, press_at(16, 9) + k::down + "\r", 0x2B},
+        PickCase{"grid_corners", 0x17, press_at(6, 2) + press_at(21, 25) + "\r", 0x7F},
+        PickCase{"off_the_grid_ignored", 0x17,
+                 press_at(5, 5) + press_at(22, 5) + press_at(13, 1) + press_at(13, 26) +
+                     press_at(4, 0) + press_at(12, 40) + press_at(0, 0) + "\r",
+                 0x17},
+        PickCase{"esc_after_press_restores", 0x17, press_at(16, 9) + "\x1b", 0x17},
+        // The box of a wide value stands on its low seven bits: pressing there keeps it.
+        PickCase{"wide_value_pressed_kept", 0x1F7, press_at(13, 23), 0x1F7},
+        PickCase{"wide_value_pressed_away", 0x1F7, press_at(13, 20) + "\r", 0x67}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A press recolours as the arrows do: the palette, the target and the stack alike.
+TEST_F(Palette, APressShowsWhatTheArrowsToTheSameCellShow) {
+  open_target(0x17, 0x4F);
+  device.push_keys(keys({k::down, k::right}));
+  run_until_keys_run_out([&] { con.pick_colors(0); });
+  const console::Frame by_arrows = screen();
+
+  console::HeadlessDevice other;
+  console::Console pressed(other);
+  pressed.open_window(32, 0x17, 0, "", 0, 0, 25, 80);
+  pressed.put_text("screen text");
+  pressed.open_window(30, 0x17, 0x4F, "Puzzle", 2, 20, 10, 30);
+  pressed.put_text("inside");
+  other.push_keys(press_at(cell_row(0x28), cell_col(0x28)));
+  EXPECT_THROW(pressed.pick_colors(0), console::ScriptExhausted);
+  EXPECT_EQ(pressed.screen(), by_arrows);
+  EXPECT_EQ(pressed.window_stack(), con.window_stack());
+}
 
 TEST_F(Palette, FrameModeSetsTheFrameAndLeavesTheInterior) {
   open_target();

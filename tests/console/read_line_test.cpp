@@ -22,7 +22,7 @@ struct ReadLine : ConsoleTest {
 
 struct LineCase {
   const char* name;
-  std::string keys;
+  console::KeyScript keys;
   std::optional<std::string> result;
 };
 
@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"other_extended_keys", keys({"a", k::up, k::f1, k::pgdn, "b\r"}), "ab"},
         LineCase{"control_characters", keys({"\x01", "a", k::tab, "\x7f", "\x05", "b\r"}), "ab"},
         LineCase{"cp437_letters", "\x81\x94\r", "\x81\x94"},
+        LineCase{"presses_ignored",
+                 "a" + console::press_at(2, 8) + "b" + console::press_at(24, 79) + "\r", "ab"},
         LineCase{"esc", "abc\x1b", std::nullopt}, LineCase{"esc_on_empty", "\x1b", std::nullopt},
         LineCase{"ctrl_z_on_empty", keys({k::ctrl_z}), std::nullopt},
         LineCase{"ctrl_z_after_erasing", keys({"a", k::backspace, k::ctrl_z}), std::nullopt},

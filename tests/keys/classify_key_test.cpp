@@ -3,6 +3,7 @@
 #include <ostream>
 #include <vector>
 
+#include "console/pointer_press.h"
 #include "keys/key.h"
 
 namespace keys {
@@ -10,7 +11,7 @@ namespace keys {
 // Found by GoogleTest, so a failure shows the key, not its bytes.
 void PrintTo(const Key& key, std::ostream* os) {
   *os << "kind " << static_cast<int>(key.kind) << " fkey " << key.fkey << " ch "
-      << static_cast<int>(key.ch);
+      << static_cast<int>(key.ch) << " at " << key.row << "," << key.col;
 }
 
 }  // namespace keys
@@ -92,6 +93,19 @@ TEST(ClassifyKey, EveryScanCodeIsNamedAFunctionKeyOrOther) {
     for (int scan = run.first; scan <= run.last; ++scan) {
       const Key got = keys::classify_key(0, scan);
       EXPECT_EQ(got, expected(run, scan)) << "scan=" << scan;
+    }
+  }
+}
+
+// Every cell of the screen has its own pointer value, read back as a press on that cell; no
+// second character is taken for it, whatever follows.
+TEST(ClassifyKey, EveryPointerValueIsAPressOnItsCell) {
+  for (int row = 0; row < console::screen_rows; ++row) {
+    for (int col = 0; col < console::screen_cols; ++col) {
+      const int code = console::pointer_code({row, col});
+      EXPECT_GT(code, 255) << "a key character could be taken for a press";
+      EXPECT_EQ(keys::classify_key(code, 72), (Key{KeyKind::press, 0, 0, row, col}))
+          << row << "," << col;
     }
   }
 }

@@ -38,4 +38,22 @@ TEST(ReadKey, ZeroScanCodeIsOnePress) {
   EXPECT_EQ(keys::read_key(console).ch, 'q');
 }
 
+// A press is one value: read_key and "press a key" take it alone, and the keys around it
+// are read as they were typed.
+TEST(ReadKey, TakesAPressAsOneWholeKey) {
+  console::HeadlessDevice device("a" + console::press_at(24, 79) + pc::up +
+                                 console::press_at(0, 0) + "b");
+  console::Console console(device);
+
+  EXPECT_EQ(keys::read_key(console).ch, 'a');
+  const keys::Key press = keys::read_key(console);
+  EXPECT_EQ(press.kind, KeyKind::press);
+  EXPECT_EQ(press.row, 24);
+  EXPECT_EQ(press.col, 79);
+  EXPECT_EQ(keys::read_key(console).kind, KeyKind::up);
+  keys::take_key_press(console);
+  EXPECT_EQ(device.keys_left(), 1u);
+  EXPECT_EQ(keys::read_key(console).ch, 'b');
+}
+
 }  // namespace

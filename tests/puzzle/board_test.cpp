@@ -101,6 +101,57 @@ INSTANTIATE_TEST_SUITE_P(
         MoveRuleCase{106, KeyKind::char_, std::nullopt}, MoveRuleCase{106, KeyKind::pgup, std::nullopt},
         MoveRuleCase{0, KeyKind::up, std::nullopt}, MoveRuleCase{117, KeyKind::down, std::nullopt}));
 
+// Each cell's tile window covers 3 rows and 5 columns; the frame of the puzzle window and
+// everything outside the board is no cell.
+TEST(CellUnder, FindsTheCellWhoseTileCoversTheScreenPosition) {
+  struct Case {
+    int row;
+    int col;
+    std::optional<int> cell;
+  };
+  const Case cases[] = {
+      {6, 30, 101},  {8, 34, 101},  {6, 35, 102},  {9, 30, 105},  {7, 44, 103},
+      {17, 49, 116}, {15, 45, 116}, {14, 31, 109}, {12, 40, 111},
+      {5, 30, std::nullopt},  {6, 29, std::nullopt},  {18, 49, std::nullopt},
+      {17, 50, std::nullopt}, {0, 0, std::nullopt},   {24, 79, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(puzzle::cell_under(c.row, c.col), c.cell) << c.row << "," << c.col;
+  }
+}
+
+// Which tiles a press slides, nearest the empty cell first.
+TEST(SlideCells, RunFromTheEmptyCellToThePressedOne) {
+  struct Case {
+    int blank;
+    int pressed;
+    std::vector<int> cells;
+  };
+  const Case cases[] = {
+      {116, 113, {115, 114, 113}},  // along the bottom row
+      {116, 104, {112, 108, 104}},  // up the right column
+      {116, 112, {112}},
+      {116, 115, {115}},
+      {101, 104, {102, 103, 104}},
+      {101, 113, {105, 109, 113}},
+      {106, 105, {105}},            // both ways from an inner cell
+      {106, 108, {107, 108}},
+      {106, 102, {102}},
+      {106, 114, {110, 114}},
+      {116, 116, {}},               // the empty cell itself
+      {116, 111, {}},               // neither its row nor its column
+      {106, 101, {}},
+      {104, 113, {}},
+      {116, 0, {}},                 // not cells
+      {0, 113, {}},
+      {116, 117, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(puzzle::slide_cells(c.blank, c.pressed), c.cells)
+        << "blank " << c.blank << ", pressed " << c.pressed;
+  }
+}
+
 class BoardFacts : public testing::Test {
  protected:
   void add_layout(const Layout& layout) {

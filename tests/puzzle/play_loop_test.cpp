@@ -1,5 +1,7 @@
 // The keys of play: what each does, when the solved board is greeted, and whole scripted runs.
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -193,6 +195,165 @@ TEST_F(HandleKey, WithoutTuneFactsOnlyTheSweepGreets) {
   lay_out(puzzle_testing::solved_layout);
   EXPECT_FALSE(press(Key{KeyKind::cr}));
   EXPECT_EQ(h.device.tones(), sweep_at_5());
+}
+
+// --- pointer presses ---------------------------------------------------------------------------
+
+Key press_on(int row, int col) { return Key{KeyKind::press, 0, 0, row, col}; }
+
+// The puzzle screen with this board, at the start of play, the random draws scripted.
+std::unique_ptr<testing_support::Headless> puzzle_with(const Layout& layout,
+                                                       std::vector<double> draws = {0.0}) {
+  auto h = std::make_unique<testing_support::Headless>();
+  add_sound_facts(h->facts);
+  puzzle_testing::open_background(*h);
+  puzzle::draw_puzzle_screen(h->ctx);
+  puzzle_testing::lay_out(*h, layout);
+  h->device.clear_tones();
+  h->random = common::ScriptedRandom{std::move(draws)};
+  return h;
+}
+
+bool handle(testing_support::Headless& h, const Key& key) {
+  return puzzle::handle_key(h.ctx, key, *puzzle::blank_cell(h.facts));
+}
+
+// The empty cell inside the board, at 106; tile 6 in the corner.
+constexpr Layout blank_inside{1, 2, 3, 4, 5, 0, 7, 8, 9, 10, 11, 12, 13, 14, 15, 6};
+
+struct SlideCase {
+  const char* name;
+  Layout layout;
+  int row;
+  int col;
+  std::vector<KeyKind> arrows;  // the keys that make the same moves
+};
+
+// A press slides the tiles up to the pressed one exactly as the arrows would, one after
+// another: the same tones, the same screen, the same facts in the same order.
+TEST(PointerPresses, SlideTilesAsTheArrowsTheyStandFor) {
+  using puzzle_testing::start_layout;
+  const std::vector<KeyKind> three_right{KeyKind::right, KeyKind::right, KeyKind::right};
+  const std::vector<KeyKind> three_down{KeyKind::down, KeyKind::down, KeyKind::down};
+  const SlideCase cases[] = {
+      {"three tiles along the bottom row", start_layout, 16, 32, three_right},
+      {"three tiles up the right column", start_layout, 7, 47, three_down},
+      {"a press on a tile's frame", start_layout, 15, 30, three_right},
+      {"the neighbour", start_layout, 16, 42, {KeyKind::right}},
+      {"two to the right", blank_inside, 10, 47, {KeyKind::left, KeyKind::left}},
+      {"two below", blank_inside, 16, 37, {KeyKind::up, KeyKind::up}},
+      {"one above", blank_inside, 7, 37, {KeyKind::down}},
+      {"one to the left", blank_inside, 10, 32, {KeyKind::right}},
+  };
+  for (const SlideCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pressed = puzzle_with(c.layout);
+    auto arrowed = puzzle_with(c.layout);
+    EXPECT_FALSE(handle(*pressed, press_on(c.row, c.col)));
+    for (const KeyKind arrow : c.arrows) handle(*arrowed, Key{arrow});
+
+    EXPECT_EQ(pressed->device.tones().size(), 2 * c.arrows.size());
+    EXPECT_EQ(pressed->device.tones(), arrowed->device.tones());
+    EXPECT_EQ(pressed->console.screen(), arrowed->console.screen());
+    EXPECT_EQ(pressed->facts, arrowed->facts);
+    puzzle_testing::expect_board_invariants(pressed->facts);
+  }
+}
+
+TEST(PointerPresses, AThreeTileSlideIsThreeClicks) {
+  auto h = puzzle_with(puzzle_testing::start_layout);
+  EXPECT_FALSE(handle(*h, press_on(16, 32)));  // tile 13, three cells left of the empty one
+  EXPECT_EQ(h->device.tones(), join({click, click, click}));
+  Layout expected = puzzle_testing::start_layout;
+  expected[12] = 0;
+  expected[13] = 13;
+  expected[14] = 15;
+  expected[15] = 14;
+  puzzle_testing::expect_layout_on_screen(h->console.screen(), expected);
+}
+
+TEST(PointerPresses, ElsewhereTheyDoNothing) {
+  const std::pair<int, int> places[] = {
+      {16, 47},  // the empty cell
+      {12, 40},  // a tile in neither the empty cell's row nor its column
+      {4, 28},   // the puzzle window's frame
+      {19, 51},
+      {5, 29},   // the cursor cell
+      {5, 40},   // the margin inside the frame
+      {12, 10},  // the background
+      {0, 70},   // "Arrows = move"
+      {24, 30},  // between the bottom legends
+  };
+  auto h = puzzle_with(puzzle_testing::start_layout);
+  for (const auto& [row, col] : places) {
+    SCOPED_TRACE(std::to_string(row) + "," + std::to_string(col));
+    const store::FactStore facts_before = h->facts;
+    const console::Frame screen_before = h->console.screen();
+    EXPECT_FALSE(handle(*h, press_on(row, col)));
+    EXPECT_EQ(h->facts, facts_before);
+    EXPECT_EQ(h->console.screen(), screen_before);
+    EXPECT_TRUE(h->device.tones().empty());
+  }
+}
+
+// "M = menu", "S = scramble" and "X = expert scramble" pressed act as M, S and X, from their
+// first letter to their last.
+TEST(PointerPresses, LegendsActAsTheirKeys) {
+  struct Case {
+    int row;
+    int col;
+    char key;
+    std::vector<double> draws;
+  };
+  const Case cases[] = {
+      {0, 0, 'M', {}},
+      {0, 7, 'M', {}},
+      {24, 0, 'S', {0.6}},
+      {24, 11, 'S', {0.6}},
+      {24, 60, 'X', {0.14, 0.11, 0.5, 0.5}},
+      {24, 78, 'X', {0.14, 0.11, 0.5, 0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.key) + " at " + std::to_string(c.col));
+    auto pressed = puzzle_with(puzzle_testing::start_layout, c.draws);
+    auto typed = puzzle_with(puzzle_testing::start_layout, c.draws);
+    EXPECT_EQ(handle(*pressed, press_on(c.row, c.col)), c.key == 'M');
+    handle(*typed, char_key(c.key));
+    EXPECT_FALSE(pressed->device.tones().empty() && c.key != 'M') << "nothing happened";
+    EXPECT_EQ(pressed->device.tones(), typed->device.tones());
+    EXPECT_EQ(pressed->console.screen(), typed->console.screen());
+    EXPECT_EQ(pressed->facts, typed->facts);
+  }
+}
+
+// As after a key: the greeting follows every press but one on "S = scramble" and "M = menu".
+TEST(PointerPresses, ASolvedBoardIsGreetedAsAfterAKey) {
+  const std::vector<Tone> greeting = join({sweep_at_5(), tune});
+  auto solving = puzzle_with(one_move_from_solved());
+  EXPECT_FALSE(handle(*solving, press_on(16, 47)));  // tile 12, below the empty cell
+  EXPECT_TRUE(puzzle::is_solved(solving->facts));
+  EXPECT_EQ(solving->device.tones(), join({click, greeting}));
+
+  struct Case {
+    const char* what;
+    int row;
+    int col;
+    std::vector<double> draws;
+    std::vector<Tone> tones;
+  };
+  const Case cases[] = {
+      {"the background", 12, 10, {}, greeting},
+      {"the empty cell", 16, 47, {}, greeting},
+      {"a tile out of line", 7, 32, {}, greeting},
+      {"X that moved nothing", 24, 70, {0.05, 0.2}, greeting},
+      {"S that moved nothing", 24, 5, {0.0}, {}},  // up: no target from the corner
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto h = puzzle_with(puzzle_testing::solved_layout, c.draws);
+    EXPECT_FALSE(handle(*h, press_on(c.row, c.col)));
+    EXPECT_EQ(h->device.tones(), c.tones);
+  }
 }
 
 // A keyboard on which each key press arrives only once some number of tones has sounded, so

@@ -150,4 +150,22 @@ TEST_F(PuzzleScreen, ManyEntriesKeepTheBoardAndTheWindowCountBounded) {
   EXPECT_EQ(puzzle::cell_of_label(h.facts, " 2")->cell, 102);
 }
 
+// The three legends that name a key, letter to letter; "Arrows = move" names none.
+TEST(LegendKeys, CoverTheirTextAndNothingElse) {
+  struct Case {
+    int row;
+    int col;
+    std::optional<char> key;
+  };
+  const Case cases[] = {
+      {0, 0, 'M'},   {0, 7, 'M'},   {24, 0, 'S'},  {24, 11, 'S'}, {24, 60, 'X'}, {24, 78, 'X'},
+      {0, 8, std::nullopt},   {24, 12, std::nullopt}, {24, 59, std::nullopt},
+      {24, 79, std::nullopt}, {0, 66, std::nullopt},  {0, 78, std::nullopt},
+      {1, 0, std::nullopt},   {23, 60, std::nullopt}, {12, 40, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(puzzle::legend_key_at(c.row, c.col), c.key) << c.row << "," << c.col;
+  }
+}
+
 }  // namespace

@@ -19,7 +19,7 @@ struct TuneCase {
   std::optional<std::int16_t> factor;
   std::optional<std::int16_t> octave;
   std::vector<Phrase> phrases;
-  std::string keys;  // waiting from the start
+  console::KeyScript keys;  // waiting from the start
   std::vector<Tone> heard;
   std::size_t keys_left;
 };
@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{50, 440}}, 0},
         TuneCase{"an extended key is taken whole, and only it", 5, 1, {{10, 440}, {4, 330}},
                  arrow + "z", {{50, 440}}, 1},
+        TuneCase{"a pointer press ends it as a key does, and only it is taken", 5, 1,
+                 {{10, 440}, {4, 330}}, console::press_at(12, 40) + "z", {{50, 440}}, 1},
         TuneCase{"an odd phrase plays its pairs and skips the key check", 5, 1,
                  {{10, 440, 20}, {4, 330}, {2, 262}}, "q", {{50, 440}, {20, 330}}, 0},
         TuneCase{"the empty phrase completes and the keyboard is looked at", 5, 1, {{}, {4, 330}},

@@ -10,7 +10,8 @@
 
 namespace testing_support {
 
-// One program's worth of parts on a headless device: keys from a script, tones recorded.
+// One program's worth of parts on a headless device: keys and presses from a script, tones
+// recorded.
 // Replace `random` (ScriptedRandom is assignable) to script the random draws.
 struct Headless {
   console::HeadlessDevice device;
@@ -20,7 +21,7 @@ struct Headless {
   common::Context ctx{console, facts, random};
 
   Headless() = default;
-  explicit Headless(std::string_view keys) : device(keys) {}
+  explicit Headless(const console::KeyScript& keys) : device(keys) {}
 };
 
 }  // namespace testing_support
