@@ -23,9 +23,9 @@ std::optional<std::string> check_fact_lines(Bytes input);
 // answers to the start-up query taken out in front of the decoder.
 std::optional<std::string> check_key_decoder(Bytes input);
 
-// The whole program from PC key characters in a fresh directory, which may start with a tune
-// and with settings of any value: the board, the windows and the settings file stay sound
-// throughout.
+// The whole program from PC key characters and pointer presses in a fresh directory, which may
+// start with a tune and with settings of any value: the board, the windows and the settings
+// file stay sound throughout.
 std::optional<std::string> check_program(Bytes input);
 
 }  // namespace fuzz_checks

@@ -90,7 +90,7 @@ std::optional<std::string> window_problem(const console::Console& console) {
 // Keys from the script; before each key the board and the windows are checked.
 class CheckingDevice final : public console::Device {
  public:
-  CheckingDevice(std::string_view keys, const app::Program& program)
+  CheckingDevice(const console::KeyScript& keys, const app::Program& program)
       : inner_(keys), program_(program) {}
   void watch(const console::Console& console) { console_ = &console; }
 
@@ -132,7 +132,7 @@ std::string contents(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::optional<std::string> run(const ScratchDir& dir, std::string_view keys) {
+std::optional<std::string> run(const ScratchDir& dir, const console::KeyScript& keys) {
   app::Program program(dir.path(), std::make_unique<common::ScriptedRandom>(
                                        std::vector<double>{0.1, 0.62, 0.35, 0.97, 0.5, 0.0}));
   if (auto error = program.load_files()) return "load: " + error->to_string();
@@ -169,10 +169,27 @@ std::string settings_from(Bytes bytes) {
 
 constexpr std::size_t settings_bytes = 16;
 
+// The keys as they are, or with pointer presses among them: 0xFF and two more bytes are a
+// press on that row and column, each taken modulo the screen's size.
+console::KeyScript script_from(Bytes bytes, bool with_presses) {
+  console::KeyScript script;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (with_presses && bytes[i] == 0xFF && i + 2 < bytes.size()) {
+      script += console::press_at(bytes[i + 1] % console::screen_rows,
+                                  bytes[i + 2] % console::screen_cols);
+      i += 2;
+    } else {
+      script += std::string_view(reinterpret_cast<const char*>(&bytes[i]), 1);
+    }
+  }
+  return script;
+}
+
 }  // namespace
 
 // The first byte says which files the directory starts with: bit 0 a small tune, bit 1 a
-// settings file made from the next 16 bytes. The rest are the keys.
+// settings file made from the next 16 bytes; bit 2 that the keys hold pointer presses. The
+// rest are the keys.
 std::optional<std::string> check_program(Bytes input) {
   if (input.empty()) return std::nullopt;
   ScratchDir dir;
@@ -184,7 +201,7 @@ std::optional<std::string> check_program(Bytes input) {
     std::ofstream(dir.path() / app::settings_file_name) << settings_from(input.first(settings_bytes));
     input = input.subspan(settings_bytes);
   }
-  return run(dir, std::string_view(reinterpret_cast<const char*>(input.data()), input.size()));
+  return run(dir, script_from(input, (files & 4) != 0));
 }
 
 }  // namespace fuzz_checks

@@ -17,9 +17,12 @@ namespace {
 
 class TerminalFrontend final : public app::Frontend {
  public:
+  explicit TerminalFrontend(console::MouseReporting mouse) : mouse_(mouse) {}
+
   console::Device* open(std::string& error) override {
     device_ = console::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO,
-                                            console::open_speaker(console::system_clock()), error);
+                                            console::open_speaker(console::system_clock()), error,
+                                            mouse_);
     return device_.get();
   }
   void restore() override {
@@ -27,6 +30,7 @@ class TerminalFrontend final : public app::Frontend {
   }
 
  private:
+  console::MouseReporting mouse_;
   std::unique_ptr<console::TerminalDevice> device_;
 };
 
@@ -40,7 +44,8 @@ int main(int argc, char** argv) {
     case app::Command::version: std::cout << app::version_text(); return 0;
     case app::Command::play: break;
   }
-  TerminalFrontend frontend;
+  TerminalFrontend frontend(app::mouse_off_asked(args) ? console::MouseReporting::off
+                                                       : console::MouseReporting::on);
   app::Program program("", std::make_unique<common::TimeMixedRandom>());
   // Caught here so that the stack unwinds and the terminal is given back before the report.
   try {

@@ -112,4 +112,40 @@ TEST(BinaryOnATerminal, HangUpEndsTheGameWithoutSaving) {
   EXPECT_EQ(dir.read("tiles.sys"), "duration(8)\n");
 }
 
+// The mouse on the real game: a click chooses "Work the Puzzle", a click on tile 13 slides the
+// bottom row, a click on "M = menu" goes back; the terminal has the mouse back at the end.
+TEST(BinaryOnATerminal, ClicksPlayTheGameAndQuitGivesTheMouseBack) {
+  TempDir dir;
+  PtyScreen session(game_launch(dir.path()));
+  const auto& vt = session.screen();
+  ASSERT_TRUE(session.wait_until([&] { return menu_shown(session); })) << vt.all_text();
+  EXPECT_EQ(vt.mouse_mode(), VTERM_PROP_MOUSE_CLICK);
+
+  // The bottom row of the board, tiles 13, 15, 14 and the empty cell, as dealt and as slid.
+  const std::string dealt = "\u250213 \u2502\u250215 \u2502\u250214 \u2502     ";
+  const std::string slid = "     \u250213 \u2502\u250215 \u2502\u250214 \u2502";
+  session.click(9, 40);
+  ASSERT_TRUE(session.wait_until([&] { return vt.text(16, 30, 20) == dealt; })) << vt.all_text();
+  session.click(16, 32);
+  EXPECT_TRUE(session.wait_until([&] { return vt.text(16, 30, 20) == slid; })) << vt.text(16);
+  session.click(0, 3);
+  ASSERT_TRUE(session.wait_until([&] { return menu_shown(session); })) << vt.all_text();
+  session.click(14, 40);
+  EXPECT_EQ(exit_code(session.wait_for_exit()), 0);
+  EXPECT_EQ(dir.read("tiles.sys"), "duration(5)\n");
+  EXPECT_EQ(vt.mouse_mode(), VTERM_PROP_MOUSE_NONE);
+}
+
+TEST(BinaryOnATerminal, NoMouseLeavesTheMouseToTheTerminal) {
+  TempDir dir;
+  testing_support::Launch launch = game_launch(dir.path());
+  launch.arguments = {"--no-mouse"};
+  PtyScreen session(launch);
+  ASSERT_TRUE(session.wait_until([&] { return menu_shown(session); }));
+  EXPECT_EQ(session.screen().mouse_mode(), VTERM_PROP_MOUSE_NONE);
+  EXPECT_EQ(session.output().find("\x1b[?1000h"), std::string::npos);
+  session.send("q");
+  EXPECT_EQ(exit_code(session.wait_for_exit()), 0);
+}
+
 }  // namespace

@@ -34,9 +34,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgsCase{"near misses are ignored", {"--helpme", "-version", "help"},
                                Command::play}));
 
+TEST(CommandLine, NoMouseIsAskedByItsExactName) {
+  struct Case {
+    std::vector<const char*> args;
+    bool off;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{"--no-mouse"}, true},
+      {{"tiles.sys", "--no-mouse"}, true},
+      {{"--no-mice", "-no-mouse", "no-mouse", "--no-mouse="}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::mouse_off_asked(c.args), c.off) << (c.args.empty() ? "none" : c.args.back());
+    EXPECT_EQ(app::parse_command_line(c.args), Command::play);
+  }
+}
+
 TEST(CommandLineText, HelpNamesTheKeysAndBothFiles) {
   const std::string_view help = app::help_text();
-  for (const char* word : {"tiles.sys", "tiletune.dmz", "arrow", "Esc", "F10", "S ", "X ", "M "}) {
+  for (const char* word : {"tiles.sys", "tiletune.dmz", "arrow", "Esc", "F10", "S ", "X ", "M ",
+                           "--no-mouse", "Shift+drag"}) {
     EXPECT_NE(help.find(word), std::string_view::npos) << word;
   }
   EXPECT_EQ(app::version_text(), "kavrin 2.0\n");

@@ -468,6 +468,7 @@ TEST_P(StopAndContinue, DuringATone) {
   game.settle(100ms);
   EXPECT_TRUE(shell_modes_back(game.modes())) << "raw while stopped";
   EXPECT_FALSE(game.screen().alternate_screen()) << "the game's screen stays up while stopped";
+  EXPECT_EQ(game.screen().mouse_mode(), VTERM_PROP_MOUSE_NONE) << "the shell gets the mouse back";
   // Ctrl+S at the shell stops the terminal's output; nothing may be written before the game
   // has the terminal raw again (which lets output flow), or that write never returns.
   game.send("\x13");
@@ -476,6 +477,7 @@ TEST_P(StopAndContinue, DuringATone) {
   ASSERT_TRUE(game.wait_until([&] { return game.screen().alternate_screen(); }));
   EXPECT_TRUE(game.wait_until([&] { return c.redrawn(game); }, 15s)) << game.screen().all_text();
   EXPECT_EQ(game.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw again";
+  EXPECT_EQ(game.screen().mouse_mode(), VTERM_PROP_MOUSE_CLICK) << "the mouse reported again";
   game.send(c.to_quit);
   ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); })) << game.screen().all_text();
   game.send("q");
@@ -542,6 +544,7 @@ TEST(ReadOnlyDirectory, QuitRestoresTheTerminalReportsAndExitsOne) {
   EXPECT_TRUE(dir.names().empty());
   EXPECT_TRUE(shell_modes_back(game.modes()));
   EXPECT_FALSE(game.screen().alternate_screen());
+  EXPECT_EQ(game.screen().mouse_mode(), VTERM_PROP_MOUSE_NONE);
   const std::string report =
       "tiles.sys: error: could not save settings: cannot create file: Permission denied";
   const std::string& out = game.output();

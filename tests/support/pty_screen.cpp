@@ -33,6 +33,11 @@ void PtyScreen::type_char(char32_t c, VTermModifier mod) {
   send(screen_.take_output());
 }
 
+void PtyScreen::click(int row, int col, int button, VTermModifier mod) {
+  screen_.click(row, col, button, mod);
+  send(screen_.take_output());
+}
+
 void PtyScreen::resize(int rows, int cols) {
   screen_.resize(rows, cols);
   process_.resize(rows, cols);

@@ -29,6 +29,8 @@ class PtyScreen {
   // Keys as libvterm itself encodes them.
   void type_key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
   void type_char(char32_t c, VTermModifier mod = VTERM_MOD_NONE);
+  // A mouse click on a terminal cell, as libvterm reports it (nothing while reporting is off).
+  void click(int row, int col, int button = 1, VTermModifier mod = VTERM_MOD_NONE);
   void resize(int rows, int cols);
   void signal(int number) const { process_.signal(number); }
   void hang_up() { process_.hang_up(); }

@@ -99,10 +99,17 @@ void VtermScreen::type_key(VTermKey key, VTermModifier mod) { vterm_keyboard_key
 
 void VtermScreen::type_char(char32_t c, VTermModifier mod) { vterm_keyboard_unichar(vt_, c, mod); }
 
+void VtermScreen::click(int row, int col, int button, VTermModifier mod) {
+  vterm_mouse_move(vt_, row, col, mod);
+  vterm_mouse_button(vt_, button, true, mod);
+  vterm_mouse_button(vt_, button, false, mod);
+}
+
 int VtermScreen::on_termprop(VTermProp prop, VTermValue* value, void* user) {
   auto* self = static_cast<VtermScreen*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean;
   if (prop == VTERM_PROP_ALTSCREEN) self->alternate_screen_ = value->boolean;
+  if (prop == VTERM_PROP_MOUSE) self->mouse_mode_ = value->number;
   return 1;
 }
 

@@ -41,6 +41,8 @@ class VtermScreen {
   VTermPos cursor() const;
   bool cursor_visible() const { return cursor_visible_; }
   bool alternate_screen() const { return alternate_screen_; }
+  // What the program asked the terminal to report of the mouse (VTERM_PROP_MOUSE_*).
+  int mouse_mode() const { return mouse_mode_; }
   int lines_scrolled() const { return lines_scrolled_; }
 
   // The terminal's answers to queries, and the bytes of keys typed with type_key.
@@ -48,6 +50,10 @@ class VtermScreen {
   // Keys as libvterm itself encodes them.
   void type_key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
   void type_char(char32_t c, VTermModifier mod = VTERM_MOD_NONE);
+  // A press and release of a mouse button (1 the primary one, 3 the other, 4 and 5 the
+  // wheel) on a cell, as libvterm reports them in the form the program asked for (nothing
+  // while reporting is off); the bytes come out of take_output.
+  void click(int row, int col, int button = 1, VTermModifier mod = VTERM_MOD_NONE);
 
  private:
   static int on_termprop(VTermProp prop, VTermValue* value, void* user);
@@ -60,6 +66,7 @@ class VtermScreen {
   VTermScreenCallbacks callbacks_{};
   bool cursor_visible_ = true;
   bool alternate_screen_ = false;
+  int mouse_mode_ = VTERM_PROP_MOUSE_NONE;
   int lines_scrolled_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "console/terminal/key_decoder.h"
 
+#include "console/pointer_press.h"
+
 #include <gtest/gtest.h>
 
 #include "console/terminal/locale_charset.h"
@@ -268,6 +270,120 @@ TEST(KeyDecoder, RunawaySequenceIsDroppedToItsFinalByte) {
   }
   EXPECT_EQ(keys, "x");
   EXPECT_FALSE(bytewise.pending());
+}
+
+// --- mouse reports ---------------------------------------------------------------------------
+
+// What comes out, key characters and pointer presses alike, as one list.
+std::vector<int> drain_codes(KeyDecoder& decoder) {
+  std::vector<int> codes;
+  while (decoder.has_key()) codes.push_back(decoder.next_key());
+  return codes;
+}
+
+int press(int row, int col) { return console::pointer_code({row, col}); }
+
+std::string shown(const std::vector<int>& codes) {
+  std::string out;
+  for (const int code : codes) {
+    if (const auto at = console::pointer_press_of(code)) {
+      out += "press " + std::to_string(at->row) + "," + std::to_string(at->col) + " ";
+    } else {
+      out += std::to_string(code) + " ";
+    }
+  }
+  return out;
+}
+
+struct MouseCase {
+  std::string bytes;
+  std::vector<int> codes;
+};
+
+// SGR reports, CSI < button;column;row M (press) or m (release), from 1: only presses of the
+// primary button become presses; the old X10 form is read whole and dropped.
+const std::vector<MouseCase> mouse_reports = {
+    {"\x1b[<0;1;1M", {press(0, 0)}},
+    {"\x1b[<0;80;25M", {press(24, 79)}},
+    {"\x1b[<0;41;13M", {press(12, 40)}},
+    // Shift, Alt and Ctrl with the button are still a press of it.
+    {"\x1b[<4;2;3M", {press(2, 1)}}, {"\x1b[<8;2;3M", {press(2, 1)}},
+    {"\x1b[<16;2;3M", {press(2, 1)}}, {"\x1b[<28;2;3M", {press(2, 1)}},
+    // Releases, the other buttons, the wheel, motion with and without a button.
+    {"\x1b[<0;2;3m", {}}, {"\x1b[<1;2;3M", {}}, {"\x1b[<2;2;3M", {}}, {"\x1b[<3;2;3M", {}},
+    {"\x1b[<64;2;3M", {}}, {"\x1b[<65;2;3M", {}}, {"\x1b[<66;2;3M", {}},
+    {"\x1b[<32;2;3M", {}}, {"\x1b[<35;2;3M", {}}, {"\x1b[<128;2;3M", {}},
+    {"\x1b[<129;2;3M", {}},
+    // Beyond the 80 x 25 screen.
+    {"\x1b[<0;81;1M", {}}, {"\x1b[<0;1;26M", {}}, {"\x1b[<0;200;100M", {}},
+    // Malformed reports are dropped whole.
+    {"\x1b[<0;2M", {}}, {"\x1b[<0;2;3;4M", {}}, {"\x1b[<;2;3M", {}}, {"\x1b[<0;0;3M", {}},
+    {"\x1b[<0;2;0M", {}}, {"\x1b[<0:1;2;3M", {}}, {"\x1b[<0;2;3~", {}},
+    {"\x1b[<0;99999999999;3M", {}}, {"\x1b[<0;2;3 M", {}},
+    // The X10 form: CSI M and three bytes, whatever they are.
+    {"\x1b[M !!", {}}, {"\x1b[M#!!", {}}, {"\x1b[M \xff\xff", {}}, {"\x1b[M\x1b\x1b\x1b", {}},
+    // Keys around reports keep their places.
+    {"a\x1b[<0;2;3Mb", {'a', press(2, 1), 'b'}},
+    {"\x1b[<0;2;3m\x1b[A\x1b[<0;4;5M", {0, 72, press(4, 3)}},
+    {"\x1b[M !!q\x1b[<0;1;1M\x1b[<0;1;1m", {'q', press(0, 0)}},
+    {"\x1b[<64;9;9M\x1b[<0;9;9Mz", {press(8, 8), 'z'}},
+};
+
+TEST(KeyDecoder, MouseReportsGivePressesOfThePrimaryButtonOnly) {
+  for (const MouseCase& c : mouse_reports) {
+    KeyDecoder decoder;
+    decoder.feed(c.bytes);
+    EXPECT_EQ(shown(drain_codes(decoder)), shown(c.codes)) << "bytes: " << shown(c.bytes);
+    EXPECT_FALSE(decoder.pending()) << shown(c.bytes);
+  }
+}
+
+// Reads may cut a report anywhere, in the X10 form too: nothing leaks, nothing is lost.
+TEST(KeyDecoder, MouseReportsSplitAcrossFeedsDecodeTheSame) {
+  for (const MouseCase& c : mouse_reports) {
+    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      KeyDecoder decoder;
+      decoder.feed(std::string_view(c.bytes).substr(0, cut));
+      std::vector<int> codes = drain_codes(decoder);
+      decoder.feed(std::string_view(c.bytes).substr(cut));
+      for (const int code : drain_codes(decoder)) codes.push_back(code);
+      EXPECT_EQ(shown(codes), shown(c.codes)) << "bytes: " << shown(c.bytes) << " cut at " << cut;
+      EXPECT_FALSE(decoder.pending()) << shown(c.bytes) << " cut at " << cut;
+    }
+  }
+}
+
+// A report cut short by the end of the input is dropped when the Esc wait passes.
+TEST(KeyDecoder, AnUnfinishedMouseReportIsDroppedAfterTheEscWait) {
+  for (const std::string bytes : {"\x1b[<0;2", "\x1b[<0;2;3", "\x1b[M", "\x1b[M !"}) {
+    KeyDecoder decoder;
+    decoder.feed(bytes);
+    EXPECT_TRUE(decoder.pending()) << shown(bytes);
+    decoder.esc_timeout();
+    EXPECT_EQ(shown(drain_codes(decoder)), "") << shown(bytes);
+    decoder.feed("k");
+    EXPECT_EQ(shown(drain_codes(decoder)), shown(std::vector<int>{'k'})) << shown(bytes);
+  }
+}
+
+// In a larger terminal the screen stands centred: a press is placed by the screen's corner,
+// and one beside the screen is dropped.
+TEST(KeyDecoder, PressesAreCountedFromTheScreensCorner) {
+  const std::vector<MouseCase> cases = {
+      {"\x1b[<0;11;4M", {press(0, 0)}},    {"\x1b[<0;90;28M", {press(24, 79)}},
+      {"\x1b[<0;51;16M", {press(12, 40)}}, {"\x1b[<0;10;4M", {}},
+      {"\x1b[<0;11;3M", {}},               {"\x1b[<0;91;28M", {}},
+      {"\x1b[<0;90;29M", {}},              {"\x1b[<0;1;1M", {}},
+  };
+  KeyDecoder decoder;
+  decoder.set_origin(3, 10);  // a 31 x 100 terminal
+  for (const MouseCase& c : cases) {
+    decoder.feed(c.bytes);
+    EXPECT_EQ(shown(drain_codes(decoder)), shown(c.codes)) << "bytes: " << shown(c.bytes);
+  }
+  decoder.set_origin(0, 0);
+  decoder.feed("\x1b[<0;1;1M");
+  EXPECT_EQ(shown(drain_codes(decoder)), shown(std::vector<int>{press(0, 0)}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The terminal device and a Console, for the pseudo-terminal tests: a framed window with a
 // grid of every colour, and below it each decoded key press as "<count>: <characters>"
-// (extended keys as "0:72"), until Ctrl+Q. Exit status: 0 after Ctrl+Q, 1 when the device
+// (extended keys as "0:72", pointer presses as "press 12,40"), until Ctrl+Q. With
+// --no-mouse the device leaves mouse reporting off. Exit status: 0 after Ctrl+Q, 1 when the device
 // does not open, 3 when the input closes, 4 from exit() on Ctrl+X with the device still open.
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/pointer_press.h"
 #include "console/speaker/speaker.h"
 #include "console/terminal/terminal_device.h"
 
@@ -30,6 +32,9 @@ void draw_colour_grid(console::Console& console) {
 
 std::string key_press(console::Console& console) {
   const int key = console.wait_key();
+  if (const auto press = console::pointer_press_of(key)) {
+    return "press " + std::to_string(press->row) + "," + std::to_string(press->col);
+  }
   if (key != 0) return std::to_string(key);
   return "0:" + std::to_string(console.wait_key());
 }
@@ -47,9 +52,12 @@ void echo_keys(console::Console& console) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool no_mouse = argc > 1 && std::string(argv[1]) == "--no-mouse";
   std::string error;
-  auto device = console::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO, nullptr, error);
+  auto device = console::TerminalDevice::open(
+      STDIN_FILENO, STDOUT_FILENO, nullptr, error,
+      no_mouse ? console::MouseReporting::off : console::MouseReporting::on);
   if (!device) {
     std::fprintf(stderr, "pty_echo_program: %s\n", error.c_str());
     return 1;

@@ -29,9 +29,10 @@ VTermKey function_key(int n) { return static_cast<VTermKey>(VTERM_KEY_FUNCTION(n
 const std::string shell_prompt = "shell$ before the game";
 
 Launch echo_program(std::string term = "xterm-256color", std::string colorterm = "truecolor",
-                    std::string locale = "C.UTF-8") {
+                    std::string locale = "C.UTF-8", std::vector<std::string> arguments = {}) {
   Launch launch;
   launch.program = PTY_ECHO_PROGRAM;
+  launch.arguments = std::move(arguments);
   launch.environment = {{"TERM", std::move(term)},
                         {"COLORTERM", std::move(colorterm)},
                         {"LC_ALL", std::move(locale)}};
@@ -68,6 +69,7 @@ void expect_restored(PtyScreen& session, const char* how) {
   EXPECT_FALSE(vt.alternate_screen()) << how;
   EXPECT_EQ(trimmed(vt.text(0)), shell_prompt) << how << ": the shell's screen is back";
   EXPECT_TRUE(vt.cursor_visible()) << how;
+  EXPECT_EQ(vt.mouse_mode(), VTERM_PROP_MOUSE_NONE) << how << ": the mouse is still reported";
   // Autowrap is on again: the 81st character lands on the next row.
   vt.feed("\x1b[5;1H" + std::string(81, 'w'));
   EXPECT_EQ(vt.ch(5, 0), U'w') << how << ": autowrap is still off";
@@ -79,6 +81,7 @@ TEST(TerminalDevice, DrawsTheScreenInTheExactColours) {
   VtermScreen& vt = session.screen();
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << vt.all_text();
   EXPECT_TRUE(vt.alternate_screen());
+  EXPECT_EQ(vt.mouse_mode(), VTERM_PROP_MOUSE_CLICK) << "presses are reported";
   EXPECT_EQ(vt.text(0, 38, 4), "keys") << vt.text(0);
   for (int bg = 0; bg < 8; ++bg) {
     for (int fg = 0; fg < 16; ++fg) {
@@ -157,6 +160,52 @@ TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
   // restore() and then the destructor: the terminal is put back once.
   const std::string& out = session.output();
   EXPECT_EQ(out.find("\x1b[?1049l"), out.rfind("\x1b[?1049l"));
+}
+
+// libvterm reports clicks in the SGR form only when asked for it, and in the old form
+// otherwise, which the program drops: a press seen proves the request.
+TEST(TerminalDevice, ClicksArriveAsPressesOnTheCentredScreensCells) {
+  PtyScreen session(echo_program());
+  ASSERT_TRUE(session.started());
+  VtermScreen& vt = session.screen();
+  ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << vt.all_text();
+
+  session.click(12, 40);
+  EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == "1: press 12,40"; }))
+      << echo_line(vt);
+  session.click(12, 40, 3);  // the other button
+  session.click(12, 40, 4);  // the wheel
+  session.send("a");
+  EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == "2: 97"; })) << echo_line(vt);
+
+  session.resize(31, 100);  // the screen centred: origin row 3, column 10
+  ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 3, 10); })) << vt.all_text();
+  session.click(3, 10);
+  EXPECT_TRUE(session.wait_until([&] { return echo_line(vt, 3, 10) == "3: press 0,0"; }))
+      << echo_line(vt, 3, 10);
+  session.click(27, 89);
+  EXPECT_TRUE(session.wait_until([&] { return echo_line(vt, 3, 10) == "4: press 24,79"; }))
+      << echo_line(vt, 3, 10);
+  session.click(2, 10);   // above the screen
+  session.click(27, 90);  // right of it
+  session.send("b");
+  EXPECT_TRUE(session.wait_until([&] { return echo_line(vt, 3, 10) == "5: 98"; }))
+      << echo_line(vt, 3, 10);
+}
+
+TEST(TerminalDevice, WithTheMouseOffNothingIsReported) {
+  PtyScreen session(echo_program("xterm-256color", "truecolor", "C.UTF-8", {"--no-mouse"}));
+  ASSERT_TRUE(session.started());
+  VtermScreen& vt = session.screen();
+  ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << vt.all_text();
+  EXPECT_EQ(vt.mouse_mode(), VTERM_PROP_MOUSE_NONE);
+  session.click(12, 40);
+  session.send("a");
+  EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == "1: 97"; })) << echo_line(vt);
+  EXPECT_EQ(session.output().find("\x1b[?1000"), std::string::npos);
+  session.send("\x11");
+  ASSERT_TRUE(session.wait_for_exit().has_value());
+  expect_restored(session, "after Ctrl+Q without the mouse");
 }
 
 // Every signal whose default action ends the process (signal(7)), crash signals included:
@@ -255,6 +304,10 @@ TEST(TerminalDevice, StopSignalPutsTheTerminalBackAndResumes) {
   })) << vt.all_text();
   const termios modes = session.modes();
   EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode again";
+  const std::size_t mouse_off = session.output().find("\x1b[?1000l", before);
+  EXPECT_NE(mouse_off, std::string::npos) << "the mouse was not given back for the stop";
+  EXPECT_NE(session.output().find("\x1b[?1000h", mouse_off), std::string::npos);
+  EXPECT_EQ(vt.mouse_mode(), VTERM_PROP_MOUSE_CLICK) << "reported again after the stop";
   session.send("c");
   EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == "1: 99"; })) << echo_line(vt);
 }
@@ -305,6 +358,10 @@ TEST(TerminalDevice, ColourDepthAndScreenFollowTheTerminalType) {
     ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << name;
     EXPECT_EQ(session.output().find("\x1b[c") != std::string::npos, c.asked) << name;
     EXPECT_EQ(vt.alternate_screen(), c.alternate_screen) << name;
+    // The Linux console reports the mouse only in the old form: it is not asked to.
+    EXPECT_EQ(vt.mouse_mode(), c.mode == ColorMode::linux_console ? VTERM_PROP_MOUSE_NONE
+                                                                   : VTERM_PROP_MOUSE_CLICK)
+        << name;
     const VTermScreenCell light_blue = vt.cell(2, 1 + 9 * 2);
     EXPECT_EQ(colour_error(vt, light_blue, 0x09, c.mode), "") << name;
     VTermColor fg = light_blue.fg;

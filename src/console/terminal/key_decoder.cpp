@@ -3,9 +3,11 @@
 #include <optional>
 
 #include "console/pc_keys.h"
+#include "console/pointer_press.h"
 #include "console/terminal/cp437.h"
 #include "console/terminal/key_names.h"
 #include "console/terminal/key_sequences.h"
+#include "console/terminal/mouse_reports.h"
 
 namespace console {
 namespace {
@@ -13,6 +15,7 @@ namespace {
 using term_keys::AltPrefix;
 using term_keys::ControlSequence;
 using term_keys::Introducer;
+using term_mouse::TerminalCell;
 
 // A sequence longer than this without its final byte is garbage, not a key.
 constexpr std::size_t longest_sequence = 32;
@@ -23,6 +26,7 @@ struct Step {
   std::size_t length = 0; // bytes taken (when complete)
   std::string keys;       // PC key characters; empty drops the bytes
   bool runaway = false;   // a sequence too long to be a key: skip the rest of it too
+  std::optional<TerminalCell> press = std::nullopt;  // a reported press, in terminal cells
 };
 
 Step need_more() { return {false, 0, {}}; }
@@ -51,6 +55,15 @@ Step control_sequence(std::string_view in, std::size_t start, Introducer introdu
   const auto final_byte = static_cast<unsigned char>(in[i]);
   // A stray byte cuts the sequence short: drop what came before it and decode it afresh.
   if (!rxvt_shift && !is_final(final_byte)) return take(i);
+  if (introducer == Introducer::csi && parameters.starts_with('<') && i == intermediates_start) {
+    Step report = take(i + 1);
+    report.press = term_mouse::sgr_press(parameters, static_cast<char>(final_byte));
+    return report;
+  }
+  if (introducer == Introducer::csi && final_byte == 'M' && i == start) {
+    const std::size_t end = i + 1 + term_mouse::x10_report_bytes;
+    return end <= in.size() ? take(end) : need_more();
+  }
   const ControlSequence sequence{introducer, parameters,
                                  in.substr(intermediates_start, i - intermediates_start),
                                  static_cast<char>(final_byte)};
@@ -136,6 +149,11 @@ void KeyDecoder::feed(std::string_view bytes) {
 
 void KeyDecoder::esc_timeout() { decode(AtEnd::flush); }
 
+void KeyDecoder::set_origin(int row, int col) {
+  origin_row_ = row;
+  origin_col_ = col;
+}
+
 int KeyDecoder::next_key() {
   const int key = keys_.front();
   keys_.pop_front();
@@ -180,7 +198,11 @@ void KeyDecoder::decode(AtEnd at_end) {
       if (at_end == AtEnd::wait) break;
       step = flushed(in);
     }
-    keys_.insert(keys_.end(), step.keys.begin(), step.keys.end());
+    for (const char key : step.keys) keys_.push_back(static_cast<unsigned char>(key));
+    if (step.press) {
+      const PointerPress press{step.press->row - origin_row_, step.press->col - origin_col_};
+      if (on_screen(press)) keys_.push_back(pointer_code(press));  // beside the screen: none
+    }
     at += step.length;
     if (step.runaway) {
       skipping_ = true;

@@ -11,7 +11,8 @@
 namespace console {
 
 // Turns the bytes a terminal sends into PC key characters: ordinary keys as their code,
-// extended keys as 0 followed by the PC scan code.
+// extended keys as 0 followed by the PC scan code. A mouse report of a press of the primary
+// button on the screen becomes its pointer_code (pointer_press.h); other reports are dropped.
 //
 // A sequence may arrive split over several feeds. An ESC that ends the input so far may be
 // the Esc key or the start of a sequence; the decoder keeps it pending until more bytes come
@@ -26,6 +27,9 @@ class KeyDecoder {
       : erase_byte_(erase_byte), upper_half_(upper_half) {}
 
   void feed(std::string_view bytes);
+  // Where the screen's top-left cell is in the terminal (the screen is centred in a larger
+  // one), so that presses are placed on the screen; from 0.
+  void set_origin(int row, int col);
   // No more bytes came in time: a pending ESC is the Esc key, a pending partial sequence
   // becomes what PC keys it can (ESC O: Alt+O) or is dropped.
   void esc_timeout();
@@ -33,7 +37,7 @@ class KeyDecoder {
   // Bytes are held back waiting for the rest of a sequence.
   bool pending() const { return !held_.empty(); }
   bool has_key() const { return !keys_.empty(); }
-  // The next PC key character; only when has_key().
+  // The next PC key character or pointer press; only when has_key().
   int next_key();
 
  private:
@@ -45,7 +49,9 @@ class KeyDecoder {
   std::optional<UpperHalf> upper_half_;
   std::string held_;
   bool skipping_ = false;  // inside a sequence too long to be any key
-  std::deque<std::uint8_t> keys_;
+  int origin_row_ = 0;
+  int origin_col_ = 0;
+  std::deque<int> keys_;
 };
 
 }  // namespace console

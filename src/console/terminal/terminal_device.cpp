@@ -75,7 +75,8 @@ std::uint16_t next_piece(std::uint16_t left) {
 
 class RawTerminal final : public TerminalDevice {
  public:
-  RawTerminal(int in_fd, int out_fd, std::unique_ptr<Speaker> speaker, const termios& original)
+  RawTerminal(int in_fd, int out_fd, std::unique_ptr<Speaker> speaker, const termios& original,
+              MouseReporting mouse)
       : input_fd_(in_fd),
         output_fd_(out_fd),
         own_output_fd_(open_own_output(out_fd)),
@@ -85,7 +86,8 @@ class RawTerminal final : public TerminalDevice {
         charset_(charset_of_codeset(locale_codeset())),
         decoder_(erase_byte_of(original), charset_.upper_half),
         mode_(color_mode_for(environment("TERM"), environment("COLORTERM"))),
-        leave_(leave_sequence(mode_)) {}
+        enter_(enter_sequence(mode_, mouse)),
+        leave_(leave_sequence(mode_, mouse)) {}
 
   ~RawTerminal() override {
     restore();
@@ -124,6 +126,7 @@ class RawTerminal final : public TerminalDevice {
   bool color_answer_due_ = false;  // asked, and no control string answered yet
   KeyDecoder decoder_;
   ColorMode mode_;
+  std::string enter_;
   std::string leave_;
   RenderTarget target_{};
   RenderState render_state_{};
@@ -145,7 +148,7 @@ bool RawTerminal::start(std::string& error) {
     return false;
   }
   ::tcsetattr(input_fd_, TCSANOW, &raw);
-  std::string enter = enter_sequence(mode_);
+  std::string enter = enter_;
   color_answer_due_ = !color_depth_settled(environment("TERM"), environment("COLORTERM"));
   if (color_answer_due_) {
     enter += color_query();
@@ -194,12 +197,13 @@ void RawTerminal::fit_to_terminal() {
   }
   target_.origin_row = (size.ws_row - screen_rows) / 2;
   target_.origin_col = (size.ws_col - screen_cols) / 2;
+  decoder_.set_origin(target_.origin_row, target_.origin_col);
   draw();
 }
 
 void RawTerminal::handle_signals() {
   const signal_relay::Events events = signal_relay::take_events();
-  if (events.resumed) write_out(enter_sequence(mode_));
+  if (events.resumed) write_out(enter_);
   if (events.resumed || events.resized) fit_to_terminal();
 }
 
@@ -363,7 +367,7 @@ bool RawTerminal::hung_up() {
 
 std::unique_ptr<TerminalDevice> TerminalDevice::open(int in_fd, int out_fd,
                                                      std::unique_ptr<Speaker> speaker,
-                                                     std::string& error) {
+                                                     std::string& error, MouseReporting mouse) {
   if (!::isatty(in_fd)) {
     error = described(in_fd) + " is not a terminal";
     return nullptr;
@@ -377,7 +381,8 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(int in_fd, int out_fd,
     error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
     return nullptr;
   }
-  auto device = std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original);
+  auto device =
+      std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original, mouse);
   if (!device->start(error)) return nullptr;
   return device;
 }

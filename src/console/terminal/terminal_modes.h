@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/terminal/mouse_reports.h"
 #include "console/terminal/sgr_colors.h"
 
 namespace console {
@@ -21,10 +22,12 @@ termios raw_mode_of(const termios& original);
 // The byte the terminal's Backspace key sends: its VERASE, 0x08 or (usually) 0x7F.
 std::uint8_t erase_byte_of(const termios& original);
 
-// What to write on entry (alternate screen, autowrap off, Alt as ESC prefix, cursor hidden,
-// screen cleared) and what undoes it. The Linux console has no alternate screen: it is
-// cleared on the way out instead.
-std::string enter_sequence(ColorMode mode);
-std::string leave_sequence(ColorMode mode);
+// What to write on entry (alternate screen, autowrap off, Alt as ESC prefix, mouse presses
+// reported in the SGR form unless that is off, cursor hidden, screen cleared) and what undoes
+// it. The Linux console has no alternate screen: it is cleared on the way out instead; and
+// it reports the mouse only in the old form, so reporting stays off there and its own mouse
+// keeps selecting text.
+std::string enter_sequence(ColorMode mode, MouseReporting mouse);
+std::string leave_sequence(ColorMode mode, MouseReporting mouse);
 
 }  // namespace console
