@@ -36,10 +36,11 @@ std::optional<CellPosition> cell_position(int cell) {
 }
 
 std::optional<int> cell_under(int row, int col) {
-  const auto it = std::ranges::find_if(cell_table, [row, col](const CellPosition& at) {
-    return row >= at.row && row < at.row + tile_height && col >= at.col &&
-           col < at.col + tile_width;
-  });
+  const auto it =
+      std::find_if(cell_table.begin(), cell_table.end(), [row, col](const CellPosition& at) {
+        return row >= at.row && row < at.row + tile_height && col >= at.col &&
+               col < at.col + tile_width;
+      });
   if (it == cell_table.end()) return std::nullopt;
   return it->cell;
 }
