@@ -30,6 +30,12 @@
     tones: function () { return device() ? device().speaker.log() : []; },
     pitch: function (frequency) { return device() ? device().speaker.pitch(frequency) : 0; },
     restart: function (options) { start(options || {}); },
+    // PC key characters into the program, as if typed.
+    keys: function (codes) {
+      if (!device()) return;
+      device().speaker.unlock();
+      device().keyboard.push(codes);
+    },
   };
   window.kavrin = kavrin;
   textCopy = kavrinScreenText(document.getElementById('screen-text'), kavrin);
@@ -124,5 +130,6 @@
 
   again.addEventListener('click', function () { start({}); });
   forget.addEventListener('click', function () { start({ forgetSettings: true }); });
+  kavrin.keyStrip = kavrinKeyStrip(document.getElementById('key-strip'), kavrin.keys);
   start({});
 })();

@@ -1,5 +1,6 @@
 // The page half of console::BrowserDevice for this instance of the program: the screen on
-// the page's canvas (Module.kavrinCanvas), the keyboard on the window, the speaker.
+// the page's canvas (Module.kavrinCanvas), the keyboard on the window, presses and taps on the
+// canvas, the speaker.
 //
 // The canvas is placed by the device alone, centred in its parent on whole device pixels, so
 // nothing else on the page can move it or make the browser scale it.
@@ -8,6 +9,7 @@ Module.kavrinDevice = (function () {
   var textScreen = null;
   var onKeyDown = null, onResize = null, ratioQuery = null;
   var keyAtMs = -1;
+  var pointer = null;
 
   // The smallest step in device pixels that is also a whole number of the browser's layout
   // units (1/64 CSS pixel), so that a canvas placed on it is not shifted by a fraction.
@@ -52,6 +54,12 @@ Module.kavrinDevice = (function () {
     device.keyboard.push(chars);
   }
 
+  // A press goes in among the keys, whole: no key is a value this large.
+  function pointerPress(code) {
+    keyAtMs = performance.now();
+    device.keyboard.push([code]);
+  }
+
   device.open = function () {
     var screen = textScreen = kavrinTextScreen(Module.kavrinCanvas);
     device.screen = {
@@ -69,6 +77,7 @@ Module.kavrinDevice = (function () {
     onResize = place;
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('resize', onResize);
+    pointer = kavrinPointerInput(Module.kavrinCanvas, pointerPress, device.speaker.unlock);
     place();
   };
 
@@ -78,6 +87,8 @@ Module.kavrinDevice = (function () {
     if (onResize) window.removeEventListener('resize', onResize);
     if (ratioQuery) ratioQuery.removeEventListener('change', onResize);
     onKeyDown = onResize = ratioQuery = null;
+    if (pointer) pointer.stop();
+    pointer = null;
     if (device.screen) device.screen.stop();
     if (device.speaker) device.speaker.close();
   };

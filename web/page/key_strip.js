@@ -1,0 +1,72 @@
+// The keys a finger on the screen cannot give: Esc, Enter and Backspace, and a button that
+// brings up the system keyboard for typing (the sound setup takes digits). Shown on a touch
+// device until a key of a real keyboard is pressed. It has a row of its own below the screen
+// and never covers it: while it shows, the screen's area ends above it (the page's
+// "key-strip-shown"), and the screen is fitted again to what is left.
+var kavrinKeyStrip = function (strip, sendKeys) {
+  'use strict';
+
+  var typing = strip.querySelector('#key-strip-typing');
+  var keyboardButton = strip.querySelector('#key-strip-keyboard');
+  var hardwareKeySeen = false;
+
+  function show(visible) {
+    if (strip.hidden === !visible) return;
+    strip.hidden = !visible;
+    document.documentElement.classList.toggle('key-strip-shown', visible);
+    window.dispatchEvent(new Event('resize'));  // the screen fits itself to its room on resize
+  }
+
+  function touchDevice() {
+    return navigator.maxTouchPoints > 0 ||
+           Boolean(window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches);
+  }
+
+  // Printable ASCII is the same in code page 437; nothing else typed here goes in.
+  function typed(text) {
+    var codes = [];
+    for (var i = 0; i < text.length; ++i) {
+      var c = text.charCodeAt(i);
+      if (c >= 0x20 && c < 0x7f) codes.push(c);
+    }
+    if (codes.length) sendKeys(codes);
+  }
+
+  // A press on a button keeps the focus where it is, so the system keyboard stays up.
+  function keepFocus(e) { e.preventDefault(); }
+
+  Array.prototype.forEach.call(strip.querySelectorAll('button[data-key]'), function (button) {
+    button.addEventListener('pointerdown', keepFocus);
+    button.addEventListener('click', function () { sendKeys([Number(button.dataset.key)]); });
+  });
+  keyboardButton.addEventListener('pointerdown', keepFocus);
+  keyboardButton.addEventListener('click', function () { typing.focus(); });
+
+  // A system keyboard's keys the browser names arrive as key presses, like a real keyboard's;
+  // the rest arrive here, as text and edits of a field that stays empty.
+  typing.addEventListener('beforeinput', function (e) {
+    if (e.inputType === 'deleteContentBackward') {
+      e.preventDefault();
+      sendKeys([8]);
+    } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
+      e.preventDefault();
+      sendKeys([13]);
+    }
+  });
+  typing.addEventListener('input', function () {
+    typed(typing.value);
+    typing.value = '';
+  });
+
+  window.addEventListener('keydown', function (e) {
+    if (!e.isTrusted || e.target === typing) return;
+    hardwareKeySeen = true;
+    show(false);
+  }, true);
+  window.addEventListener('pointerdown', function (e) {
+    if (e.pointerType === 'touch' && !hardwareKeySeen) show(true);
+  }, true);
+  show(touchDevice());
+
+  return { shown: function () { return !strip.hidden; } };
+};
