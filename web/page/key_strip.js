@@ -1,20 +1,34 @@
 // The keys a finger on the screen cannot give: Esc, Enter and Backspace, and a button that
 // brings up the system keyboard for typing (the sound setup takes digits). Shown on a touch
-// device until a key of a real keyboard is pressed. It has a row of its own below the screen
-// and never covers it: while it shows, the screen's area ends above it (the page's
-// "key-strip-shown"), and the screen is fitted again to what is left.
-var kavrinKeyStrip = function (strip, sendKeys) {
+// device until a key of a real keyboard is pressed.
+//
+// It has a row of its own between the screen and the status bar, and neither covers it nor
+// is covered: while it shows, the screen's area ends above it ("key-strip-shown") and it
+// stands on the status bar as high as that has grown (--status-room), and the screen is
+// fitted again to what is left.
+var kavrinKeyStrip = function (strip, statusBar, sendKeys) {
   'use strict';
 
   var typing = strip.querySelector('#key-strip-typing');
   var keyboardButton = strip.querySelector('#key-strip-keyboard');
   var hardwareKeySeen = false;
+  var root = document.documentElement;
+
+  function refit() {
+    root.style.setProperty('--status-room', statusBar.offsetHeight + 'px');
+    window.dispatchEvent(new Event('resize'));  // the screen fits itself to its room on resize
+  }
 
   function show(visible) {
     if (strip.hidden === !visible) return;
     strip.hidden = !visible;
-    document.documentElement.classList.toggle('key-strip-shown', visible);
-    window.dispatchEvent(new Event('resize'));  // the screen fits itself to its room on resize
+    root.classList.toggle('key-strip-shown', visible);
+    refit();
+  }
+
+  // A status bar that grows (a message on two lines, the buttons at the end) lifts the strip.
+  if (window.ResizeObserver) {
+    new ResizeObserver(function () { if (!strip.hidden) refit(); }).observe(statusBar);
   }
 
   function touchDevice() {

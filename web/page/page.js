@@ -130,6 +130,7 @@
 
   again.addEventListener('click', function () { start({}); });
   forget.addEventListener('click', function () { start({ forgetSettings: true }); });
-  kavrin.keyStrip = kavrinKeyStrip(document.getElementById('key-strip'), kavrin.keys);
+  kavrin.keyStrip = kavrinKeyStrip(document.getElementById('key-strip'),
+                                   document.getElementById('status'), kavrin.keys);
   start({});
 })();

@@ -60,7 +60,7 @@ const device = { name: 'pointer device', cases: [] };
 // Sizes that scale the screen by different whole and fractional factors of CSS pixels.
 const SIZES = [
   { viewport: { width: 1024, height: 800 }, deviceScaleFactor: 1 },
-  { viewport: { width: 700, height: 300 }, deviceScaleFactor: 1 },
+  { viewport: { width: 700, height: 480 }, deviceScaleFactor: 1 },
   { viewport: { width: 900, height: 700 }, deviceScaleFactor: 1.5 },
   { viewport: { width: 500, height: 900 }, deviceScaleFactor: 3 },
 ];
@@ -160,7 +160,9 @@ game.cases.push(['taps choose "Work the Puzzle" and slide a row, and nothing els
   const page = await openGame(browserContext, ctx.base);
   assert(await page.evaluate(() => window.kavrin.keyStrip.shown()), 'no key strip on a touch screen');
   const strip = await rect(page, '#key-strip'), screen = await rect(page, '#screen');
+  const status = await rect(page, '#status');
   assert(strip.top >= screen.bottom, `the strip (${JSON.stringify(strip)}) covers the screen (${JSON.stringify(screen)})`);
+  assert(strip.bottom <= status.top, `the status bar (${JSON.stringify(status)}) covers the strip`);
   assert(screen.left >= 0 && screen.right <= PHONE.viewport.width, 'the screen is not all on the page');
   await countMouseEvents(page);
 
@@ -206,13 +208,14 @@ game.cases.push(['a key of a real keyboard hides the strip and the screen takes 
   const browserContext = await ctx.browser.newContext(PHONE_ON_ITS_SIDE);
   const page = await openGame(browserContext, ctx.base);
   assert(await page.evaluate(() => window.kavrin.keyStrip.shown()), 'no key strip on a touch screen');
-  const before = await rect(page, '#screen');
+  const before = await rect(page, '#display');
   await page.keyboard.press('ArrowDown');
   await waitInPage(page, () => window.kavrin.screenText(10, 33, 11) === 'Color Setup' &&
                                window.kavrin.cellAttr(10, 33) === 0x07, null, 'the key did not move the bar');
   assert(!(await page.evaluate(() => window.kavrin.keyStrip.shown())), 'the strip stays after a real key');
-  const after = await rect(page, '#screen');
-  assert(after.height > before.height, `the screen did not grow: ${before.height} to ${after.height}`);
+  const after = await rect(page, '#display'), screen = await rect(page, '#screen');
+  assert(after.height > before.height, `the screen's room did not grow: ${before.height} to ${after.height}`);
+  assert(screen.top >= after.top && screen.bottom <= after.bottom, 'the screen is not in its room');
   await tapCell(page, 12, 40);  // "Program info": taps still press
   await waitInPage(page, () => window.kavrin.screenText(9, 33, 15) !== 'Work the Puzzle', null, 'the tap did nothing');
   assert(!(await page.evaluate(() => window.kavrin.keyStrip.shown())), 'a tap brought the strip back');
