@@ -34,7 +34,7 @@ void pitch_errors() {
     ToneSynth synth;
     const auto samples = console::render_tone(synth, 100, frequency, Continuity::fresh);
     const double want = console::pc_timer_pitch(frequency);
-    const double got = speaker_test::pitch_from_zero_crossings(samples, console::kSampleRate);
+    const double got = speaker_test::pitch_from_zero_crossings(samples, console::sample_rate);
     std::printf("  %6d  %10.3f  %10.3f  %+.5f %%\n", frequency, want, got, (got / want - 1) * 100);
   }
 }
@@ -45,14 +45,14 @@ void folding() {
     ToneSynth synth;
     const auto samples = console::render_tone(synth, 100, frequency, Continuity::fresh);
     const double pitch = console::pc_timer_pitch(frequency);
-    const double fundamental = speaker_test::amplitude_at(samples, pitch, console::kSampleRate);
+    const double fundamental = speaker_test::amplitude_at(samples, pitch, console::sample_rate);
     double worst = 0.0;
-    for (int k = 1; k * pitch < 3.0 * console::kSampleRate; k += 2) {
-      if (k * pitch < console::kSampleRate / 2.0) continue;
-      const double alias = speaker_test::folded(k * pitch, console::kSampleRate);
+    for (int k = 1; k * pitch < 3.0 * console::sample_rate; k += 2) {
+      if (k * pitch < console::sample_rate / 2.0) continue;
+      const double alias = speaker_test::folded(k * pitch, console::sample_rate);
       const double from_harmonic = std::fmod(alias / pitch, 2.0);
       if (from_harmonic > 0.98 && from_harmonic < 1.02) continue;
-      worst = std::max(worst, speaker_test::amplitude_at(samples, alias, console::kSampleRate));
+      worst = std::max(worst, speaker_test::amplitude_at(samples, alias, console::sample_rate));
     }
     std::printf("folding at %d Hz: strongest fold %.1f dB below the fundamental\n", frequency,
                 -20.0 * std::log10(worst / fundamental));
@@ -67,8 +67,8 @@ void tick_length() {
     const auto first = std::find_if(samples.begin(), samples.end(), loud);
     const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
     std::printf("tick at %d Hz: %.2f ms of sound in a call of %.0f ms\n", frequency,
-                static_cast<double>(last - first) * 1000.0 / console::kSampleRate,
-                static_cast<double>(samples.size()) * 1000.0 / console::kSampleRate);
+                static_cast<double>(last - first) * 1000.0 / console::sample_rate,
+                static_cast<double>(samples.size()) * 1000.0 / console::sample_rate);
   }
 }
 

@@ -10,8 +10,8 @@
 namespace {
 
 using console::Continuity;
-using console::kAmplitude;
-using console::kSampleRate;
+using console::amplitude;
+using console::sample_rate;
 using console::render_tone;
 using console::ToneSynth;
 using speaker_test::amplitude_at;
@@ -19,7 +19,7 @@ using speaker_test::folded;
 using speaker_test::peak;
 using speaker_test::pitch_from_zero_crossings;
 
-constexpr double kRate = kSampleRate;
+constexpr double kRate = sample_rate;
 
 // What the PC timer sounds for a frequency, worked out here on its own.
 double timer_pitch(int frequency) {
@@ -66,8 +66,8 @@ TEST(ToneSynth, HighHarmonicsDoNotFoldBack) {
 TEST(ToneSynth, PeakStaysNearTheAmplitude) {
   for (const int frequency : kFrequencies) {
     const auto samples = one_second(frequency);
-    EXPECT_LE(peak(samples), 1.35 * kAmplitude) << frequency << " Hz";
-    EXPECT_GE(peak(samples), 0.9 * kAmplitude) << frequency << " Hz";
+    EXPECT_LE(peak(samples), 1.35 * amplitude) << frequency << " Hz";
+    EXPECT_GE(peak(samples), 0.9 * amplitude) << frequency << " Hz";
   }
 }
 
@@ -101,7 +101,7 @@ TEST(ToneSynth, ShortTonesAreTicks) {
       const double burst_ms = static_cast<double>(last - first) * 1000.0 / kRate;
       EXPECT_GT(burst_ms, 1.0) << duration << " cs at " << frequency << " Hz";
       EXPECT_LT(burst_ms, 5.0) << duration << " cs at " << frequency << " Hz";
-      EXPECT_GT(peak(samples), kAmplitude / 2) << duration << " cs at " << frequency << " Hz";
+      EXPECT_GT(peak(samples), amplitude / 2) << duration << " cs at " << frequency << " Hz";
     }
   }
 }
@@ -110,7 +110,7 @@ TEST(ToneSynth, FiveHundredthsIsAFullTone) {
   ToneSynth synth;
   const auto samples = render_tone(synth, 5, 500, Continuity::fresh);
   const std::vector<std::int16_t> last_period(samples.end() - 96, samples.end());
-  EXPECT_GT(peak(last_period), kAmplitude / 2);
+  EXPECT_GT(peak(last_period), amplitude / 2);
 }
 
 // A tone that follows another carries its wave on: two halves make the same samples as the

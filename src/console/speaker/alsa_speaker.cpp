@@ -13,13 +13,13 @@
 namespace console {
 namespace {
 
-constexpr unsigned kBufferMicros = 40'000;
-constexpr unsigned kPeriodMicros = 10'000;
+constexpr unsigned buffer_micros = 40'000;
+constexpr unsigned period_micros = 10'000;
 // Silence put before a tone that starts from rest: the device then stays this far behind the
 // clock, so the next tone's samples arrive before the last ones have played out.
-constexpr snd_pcm_sframes_t kLeadFrames = kSampleRate / 50;
+constexpr snd_pcm_sframes_t lead_frames = sample_rate / 50;
 // A device that takes no samples for this long is given up.
-constexpr int kStallMillis = 1'000;
+constexpr int stall_millis = 1'000;
 
 // Without a sound card libasound prints its complaints to standard error, over the game.
 void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
@@ -32,14 +32,14 @@ using Pcm = std::unique_ptr<snd_pcm_t, PcmCloser>;
 bool set_hardware(snd_pcm_t* pcm, snd_pcm_uframes_t& period) {
   snd_pcm_hw_params_t* hw = nullptr;
   snd_pcm_hw_params_alloca(&hw);
-  unsigned buffer_time = kBufferMicros;
-  unsigned period_time = kPeriodMicros;
+  unsigned buffer_time = buffer_micros;
+  unsigned period_time = period_micros;
   return snd_pcm_hw_params_any(pcm, hw) >= 0 &&
          snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) >= 0 &&
          snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
          snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16) >= 0 &&
          snd_pcm_hw_params_set_channels(pcm, hw, 1) >= 0 &&
-         snd_pcm_hw_params_set_rate(pcm, hw, kSampleRate, 0) >= 0 &&
+         snd_pcm_hw_params_set_rate(pcm, hw, sample_rate, 0) >= 0 &&
          snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer_time, nullptr) >= 0 &&
          snd_pcm_hw_params_set_period_time_near(pcm, hw, &period_time, nullptr) >= 0 &&
          snd_pcm_hw_params(pcm, hw) >= 0 &&
@@ -91,7 +91,7 @@ class AlsaSpeaker final : public Speaker {
       broken_ = true;  // after an underrun or a drain the stream must be prepared again
     }
     chunk_.fill(0);
-    for (snd_pcm_sframes_t lead = kLeadFrames - queued; lead > 0 && !broken_;) {
+    for (snd_pcm_sframes_t lead = lead_frames - queued; lead > 0 && !broken_;) {
       const auto count =
           static_cast<std::size_t>(std::min<snd_pcm_sframes_t>(lead, std::ssize(chunk_)));
       write_all(std::span(chunk_).first(count));
@@ -113,7 +113,7 @@ class AlsaSpeaker final : public Speaker {
   }
 
   void wait_for_room() {
-    const int ready = snd_pcm_wait(pcm_.get(), kStallMillis);
+    const int ready = snd_pcm_wait(pcm_.get(), stall_millis);
     if (ready == 0) broken_ = true;
     if (ready < 0) recover(ready);
   }
@@ -130,7 +130,7 @@ class AlsaSpeaker final : public Speaker {
     if (snd_pcm_delay(pcm_.get(), &queued) < 0 || queued <= 0) return;
     Clock& clock = pacer_.clock();
     const auto rest = std::chrono::microseconds(
-        std::min<snd_pcm_sframes_t>(queued, kSampleRate / 10) * 1'000'000 / kSampleRate);
+        std::min<snd_pcm_sframes_t>(queued, sample_rate / 10) * 1'000'000 / sample_rate);
     clock.sleep_until(clock.now() + rest);
   }
 

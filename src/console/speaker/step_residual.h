@@ -10,17 +10,17 @@ namespace console {
 class StepResidual {
  public:
   // Samples on each side of an edge that the residual reaches.
-  static constexpr int kHalfWidth = 16;
+  static constexpr int half_width = 16;
 
   StepResidual();
 
-  // x is the sample's time minus the edge's time, in samples; zero for |x| >= kHalfWidth.
+  // x is the sample's time minus the edge's time, in samples; zero for |x| >= half_width.
   float at(double x) const;
 
  private:
-  static constexpr int kPhases = 64;
-  static constexpr int kPoints = 2 * kHalfWidth * kPhases + 1;
-  std::array<float, kPoints> step_{};  // the band-limited step itself, from -kHalfWidth
+  static constexpr int phases = 64;
+  static constexpr int points = 2 * half_width * phases + 1;
+  std::array<float, points> step_{};  // the band-limited step itself, from -half_width
 };
 
 }  // namespace console

@@ -6,7 +6,7 @@ namespace console {
 // due to end: a device that plays a little late must not break a run of tones apart.
 TonePacer::Start TonePacer::start_tone() {
   const time_point now = clock_.now();
-  if (last_end_ && now - returned_at_ <= kFollowWindow) return {*last_end_, Continuity::follows};
+  if (last_end_ && now - returned_at_ <= follow_window) return {*last_end_, Continuity::follows};
   return {now, Continuity::fresh};
 }
 

@@ -17,7 +17,7 @@ class TonePacer {
   using time_point = Clock::time_point;
 
   // A call this soon after the last tone returned follows it.
-  static constexpr std::chrono::milliseconds kFollowWindow{10};
+  static constexpr std::chrono::milliseconds follow_window{10};
 
   explicit TonePacer(Clock& clock) : clock_(clock) {}
 

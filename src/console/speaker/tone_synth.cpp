@@ -9,7 +9,7 @@ namespace console {
 namespace {
 
 std::int16_t to_sample(float value) {
-  const float scaled = std::clamp(value * kAmplitude, -32'767.0f, 32'767.0f);
+  const float scaled = std::clamp(value * amplitude, -32'767.0f, 32'767.0f);
   return static_cast<std::int16_t>(std::lround(scaled));
 }
 
@@ -17,23 +17,23 @@ std::int16_t to_sample(float value) {
 
 void ToneSynth::start_tone(std::uint16_t duration_cs, int frequency, Continuity continuity) {
   if (continuity == Continuity::fresh) restart();
-  left_ = duration_cs * kSamplesPerHundredth;
+  left_ = duration_cs * samples_per_hundredth;
   if (left_ == 0) return;  // nothing sounds, and the wave goes on as it was
   const double fraction_left = half_period_ > 0.0 ? (next_edge_ - position_) / half_period_ : 1.0;
   position_ = 0;
   fades_ = false;
   const double pitch = sounds_at_all(frequency) ? pc_timer_pitch(frequency) : 0.0;
   // Nothing of a square above half the rate lies below it.
-  if (pitch == 0.0 || pitch >= kSampleRate / 2.0) {
+  if (pitch == 0.0 || pitch >= sample_rate / 2.0) {
     stop_wave();
     sound_end_ = 0;
     return;
   }
-  half_period_ = kSampleRate / (2.0 * pitch);
-  if (duration_cs < kShortestTone) {
+  half_period_ = sample_rate / (2.0 * pitch);
+  if (duration_cs < shortest_tone) {
     stop_wave();
     start_wave();
-    sound_end_ = std::min(kTickSamples, left_);
+    sound_end_ = std::min(tick_samples, left_);
     fades_ = true;
     return;
   }
@@ -82,12 +82,12 @@ void ToneSynth::start_wave() {
   add_step(carry_, 0.0, 1.0f);
 }
 
-// The buffer starts kReach samples before position_; `at` counts from the tone's start.
+// The buffer starts reach samples before position_; `at` counts from the tone's start.
 void ToneSynth::add_step(std::span<float> buffer, double at, float height) const {
-  const double offset = static_cast<double>(position_) - kReach;
-  const auto first = static_cast<std::ptrdiff_t>(std::floor(at - offset)) - kReach + 1;
+  const double offset = static_cast<double>(position_) - reach;
+  const auto first = static_cast<std::ptrdiff_t>(std::floor(at - offset)) - reach + 1;
   for (std::ptrdiff_t i = std::max<std::ptrdiff_t>(first, 0);
-       i < first + 2 * kReach && i < std::ssize(buffer); ++i) {
+       i < first + 2 * reach && i < std::ssize(buffer); ++i) {
     const double time = offset + static_cast<double>(i);
     buffer[static_cast<std::size_t>(i)] += height * gain(time) * residual_.at(time - at);
   }
@@ -95,7 +95,7 @@ void ToneSynth::add_step(std::span<float> buffer, double at, float height) const
 
 void ToneSynth::fill_level(std::span<float> buffer, std::size_t from, std::size_t to) const {
   for (std::size_t p = from; p < to; ++p) {
-    buffer[p - position_ + kReach] += level_ * gain(static_cast<double>(p));
+    buffer[p - position_ + reach] += level_ * gain(static_cast<double>(p));
   }
 }
 
@@ -103,10 +103,10 @@ void ToneSynth::fill_level(std::span<float> buffer, std::size_t from, std::size_
 float ToneSynth::gain(double position) const {
   if (!fades_) return 1.0f;
   const auto end = static_cast<double>(sound_end_);
-  const double fade_start = end - static_cast<double>(kTickFadeSamples);
+  const double fade_start = end - static_cast<double>(tick_fade_samples);
   if (position < fade_start) return 1.0f;
   if (position >= end) return 0.0f;
-  return static_cast<float>((end - position) / static_cast<double>(kTickFadeSamples));
+  return static_cast<float>((end - position) / static_cast<double>(tick_fade_samples));
 }
 
 // The wave's level and edges up to `end` or where the wave stops; returns where it got to.

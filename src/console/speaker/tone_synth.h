@@ -10,26 +10,26 @@
 
 namespace console {
 
-inline constexpr int kSampleRate = 48'000;
-inline constexpr std::size_t kSamplesPerHundredth = kSampleRate / 100;
+inline constexpr int sample_rate = 48'000;
+inline constexpr std::size_t samples_per_hundredth = sample_rate / 100;
 // Peak of the square wave: loud enough to hear, with room for the ringing of its edges.
-inline constexpr float kAmplitude = 8'000.0f;
+inline constexpr float amplitude = 8'000.0f;
 // A tone shorter than this many hundredths is only a tick of the loudspeaker.
-inline constexpr std::uint16_t kShortestTone = 5;
-inline constexpr std::size_t kTickSamples = kSampleRate * 3 / 1000;
-inline constexpr std::size_t kTickFadeSamples = kSampleRate / 1000;
+inline constexpr std::uint16_t shortest_tone = 5;
+inline constexpr std::size_t tick_samples = sample_rate * 3 / 1000;
+inline constexpr std::size_t tick_fade_samples = sample_rate / 1000;
 
 // Whether a tone takes the wave over from the one before it or starts from silence.
 enum class Continuity { follows, fresh };
 
 // The loudspeaker's square wave at the PC timer's pitch, band-limited, mono 16-bit at
-// kSampleRate. A tone that follows the one before keeps its phase, so runs of tones have no
-// clicks or gaps. Output runs kHalfWidth samples late, which keeps the edges' ringing
+// sample_rate. A tone that follows the one before keeps its phase, so runs of tones have no
+// clicks or gaps. Output runs half_width samples late, which keeps the edges' ringing
 // symmetric; the sample count of each tone is still exactly its duration.
 class ToneSynth {
  public:
-  // Starts a tone; render() then yields exactly duration_cs * kSamplesPerHundredth samples.
-  // Below kShortestTone hundredths the tone is a short tick; 40 Hz or less is silence.
+  // Starts a tone; render() then yields exactly duration_cs * samples_per_hundredth samples.
+  // Below shortest_tone hundredths the tone is a short tick; 40 Hz or less is silence.
   void start_tone(std::uint16_t duration_cs, int frequency, Continuity continuity);
 
   std::size_t samples_left() const { return left_; }
@@ -38,8 +38,8 @@ class ToneSynth {
   std::size_t render(std::span<std::int16_t> out);
 
  private:
-  static constexpr int kReach = StepResidual::kHalfWidth;
-  using Carry = std::array<float, 2 * kReach>;
+  static constexpr int reach = StepResidual::half_width;
+  using Carry = std::array<float, 2 * reach>;
 
   void restart();
   void stop_wave();
@@ -50,7 +50,7 @@ class ToneSynth {
   std::size_t sound_edges(std::span<float> buffer, std::size_t end);
 
   StepResidual residual_;
-  // Samples from kReach before the next one to be generated up to kReach after it.
+  // Samples from reach before the next one to be generated up to reach after it.
   Carry carry_{};
   std::vector<float> scratch_;
   float level_ = 0.0f;               // -1, 0 or +1
