@@ -13,7 +13,11 @@ FUZZ_TARGETS := fact_line key_decoder program
 FUZZ_FLAGS := -max_len=4096 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
 
 SANITIZER_REPORTS = $(abspath $(ASAN_BUILD))/sanitizer-reports
+# Sound plugins' own leaks are suppressed (mk/lsan.supp). PipeWire is asked to keep its modules
+# loaded: a module unloaded before exit leaves only "<unknown module>" frames that no
+# suppression can name.
 SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:log_path=$(SANITIZER_REPORTS)/asan \
+                LSAN_OPTIONS=suppressions=$(abspath mk/lsan.supp) PIPEWIRE_DLCLOSE=false \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZER_REPORTS)/ubsan
 
 .PHONY: check fuzz fuzz-ci fuzz-build fuzz-deps
@@ -22,7 +26,7 @@ check:
 	@scripts/ensure-deps.sh test
 	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DKAVRIN_SANITIZE=ON -DKAVRIN_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@rm -rf $(SANITIZER_REPORTS) && mkdir -p $(SANITIZER_REPORTS)
+	@rm -rf $(SANITIZER_REPORTS) && mkdir -p $(SANITIZER_REPORTS) && chmod 1777 $(SANITIZER_REPORTS)
 	@$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	@if [ -n "$$(ls -A $(SANITIZER_REPORTS))" ]; then \
 	  echo "Sanitizer reports:"; cat $(SANITIZER_REPORTS)/*; exit 1; fi
