@@ -1,6 +1,7 @@
 // The real program on a pseudo-terminal, measured from outside: start-up time to the first
 // full menu frame, key-to-frame latency, what waiting for a key costs, and peak memory.
-// Usage: bench_live_session [KAVRIN_BINARY]
+// Usage: bench_live_session [KAVRIN_BINARY [SECTION]]  (a section: start-up, latency, idle,
+// burst, memory; all of them when none is named)
 #include <stdlib.h>
 
 #include <algorithm>
@@ -107,6 +108,39 @@ class Game {
   }
 
   void type(std::string_view keys) { process_.write(keys); }
+
+  struct Burst {
+    int frames = 0;
+    double settle_ms = -1.0;  // from the last key to the end of the last frame
+  };
+
+  // Keys sent on a fixed beat whatever the program does, the frames read meanwhile; then the
+  // frames that come until a second passes without one.
+  Burst burst(const std::vector<std::string_view>& keys, std::chrono::milliseconds beat) {
+    Burst result;
+    Clock::time_point last_frame{};
+    const auto take_frames_until = [&](Clock::time_point until) {
+      while (Clock::now() < until) {
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (!next_frame(std::max(wait, 1ms))) continue;
+        ++result.frames;
+        last_frame = Clock::now();
+      }
+    };
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      take_frames_until(start + beat * static_cast<int>(i));
+      process_.write(keys[i]);
+    }
+    const auto last_key = Clock::now();
+    for (int frames = -1; frames != result.frames;) {
+      frames = result.frames;
+      take_frames_until(Clock::now() + 1s);
+    }
+    if (result.frames > 0) result.settle_ms = ms_between(last_key, last_frame);
+    return result;
+  }
 
   // The key, then its output until `quiet` passes with nothing more.
   void press(std::string_view key, std::chrono::milliseconds quiet = 300ms) {
@@ -276,6 +310,22 @@ void idle(const std::string& binary) {
   }
 }
 
+// Arrows at 50 a second for 2 s, each a tile move and its click: a tick takes a few
+// milliseconds, so the last move should be on the screen within a frame of the last key.
+void key_burst(const std::string& binary) {
+  std::printf("key burst: 100 arrows at 50 a second in the puzzle; last key to the end of the last frame\n");
+  std::vector<std::string_view> keys;
+  for (int i = 0; i < 100; ++i) keys.push_back(i % 2 == 0 ? right : left);
+  for (Sound sound : {Sound::no_card, Sound::alsa_null}) {
+    Game game(binary, sound);
+    if (!game.frame_with(menu_title)) continue;
+    game.press("w", 1500ms);  // the deal
+    const Game::Burst burst = game.burst(keys, 20ms);
+    std::printf("  %-22s settled %8.1f ms after the last key (%d frames for %zu keys)\n",
+                name_of(sound), burst.settle_ms, burst.frames, keys.size());
+  }
+}
+
 void memory(const std::string& binary) {
   Game game(binary, Sound::alsa_null);
   if (!game.frame_with(menu_title)) return;
@@ -316,8 +366,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no program at %s\n", binary.c_str());
     return 1;
   }
-  start_up(binary);
-  latency(binary);
-  idle(binary);
-  memory(binary);
+  const std::string only = argc > 2 ? argv[2] : "";
+  const auto run = [&](std::string_view name, void (*section)(const std::string&)) {
+    if (only.empty() || only == name) section(binary);
+  };
+  run("start-up", start_up);
+  run("latency", latency);
+  run("idle", idle);
+  run("burst", key_burst);
+  run("memory", memory);
 }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "speaker/fake_clock.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -49,10 +51,24 @@ TEST(AlsaSpeaker, NullDeviceTakesTheTonesTime) {
     EXPECT_GE(clock.now(), clock.asked.back());  // never back before the tone's end
   }
   const auto span = clock.now() - start;
-  EXPECT_GE(span, 370ms);
+  EXPECT_GE(span, 181ms);  // two tones of 50 ms, then 27 ticks of 3 ms
   EXPECT_LT(span, 5s);  // loose: only that the run is not stuck
 }
 
+// A tick takes its own few milliseconds here as in every speaker, not its nominal duration.
+TEST(AlsaSpeaker, TicksTakeOnlyTheirOwnFewMilliseconds) {
+  speaker_test::FakeClock clock;
+  const auto speaker = console::open_alsa_speaker(clock, "null");
+  if (!speaker) GTEST_SKIP() << "no ALSA null device here";
+  const auto start = clock.peek();
+  speaker->play_tone(4, 880);  // the click
+  speaker->play_tone(4, 660);
+  speaker->play_tone(5, 500);
+  ASSERT_EQ(clock.sleeps.size(), 3u);
+  EXPECT_EQ(clock.sleeps[0] - start, 3ms);
+  EXPECT_EQ(clock.sleeps[1] - start, 6ms);
+  EXPECT_EQ(clock.sleeps[2] - start, 56ms);
+}
 
 std::vector<std::int16_t> read_samples(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <vector>
 
 #include "speaker/fake_clock.h"
 
@@ -18,6 +19,12 @@ std::vector<std::uint16_t> sweep(std::uint16_t d) {
   return durations;
 }
 
+// What a tone costs the program, worked out here on its own: a tick (1 to 4) 3 ms.
+std::chrono::microseconds time_taken(std::uint16_t d) {
+  if (d == 0) return 0ms;
+  return d < 5 ? 3ms : std::chrono::milliseconds(10 * d);
+}
+
 TEST(SilentSpeaker, SleepsUntilStartPlusDuration) {
   FakeClock clock;
   const auto speaker = console::make_silent_speaker(clock);
@@ -27,6 +34,33 @@ TEST(SilentSpeaker, SleepsUntilStartPlusDuration) {
   EXPECT_EQ(clock.sleeps[0], start + 250ms);
 }
 
+// A tone below five hundredths is only a tick: it takes the tick's own 3 ms, not its nominal
+// duration, so a click of two ticks costs the player 6 ms.
+TEST(SilentSpeaker, TicksTakeOnlyTheirOwnFewMilliseconds) {
+  struct Case {
+    std::vector<std::uint16_t> durations;
+    std::vector<std::chrono::microseconds> ends;  // after the first call's start
+  };
+  const Case cases[] = {
+      {{1}, {3ms}},
+      {{4}, {3ms}},
+      {{4, 4}, {3ms, 6ms}},            // the click
+      {{5}, {50ms}},                   // the shortest full tone keeps its length
+      {{4, 5, 3}, {3ms, 53ms, 56ms}},  // ticks and tones in one run
+  };
+  for (const Case& c : cases) {
+    FakeClock clock;
+    const auto speaker = console::make_silent_speaker(clock);
+    const auto start = clock.peek();
+    for (const std::uint16_t d : c.durations) speaker->play_tone(d, 880);
+    ASSERT_EQ(clock.sleeps.size(), c.ends.size());
+    for (std::size_t i = 0; i < c.ends.size(); ++i) {
+      EXPECT_EQ(clock.sleeps[i] - start, c.ends[i])
+          << testing::PrintToString(c.durations) << ", tone " << i;
+    }
+  }
+}
+
 // Each tone of a run is timed from the end of the one before, so the time the program takes
 // between calls does not add up over the sweep.
 TEST(SilentSpeaker, SweepSpanHasNoDrift) {
@@ -34,7 +68,8 @@ TEST(SilentSpeaker, SweepSpanHasNoDrift) {
     std::uint16_t setting;
     std::chrono::milliseconds span;
   };
-  for (const Case c : {Case{5, 1850ms}, Case{1, 370ms}, Case{0, 0ms}}) {
+  // At setting 1 the 27 short tones are ticks of 3 ms after the two tones of 5 hundredths.
+  for (const Case c : {Case{5, 1850ms}, Case{1, 181ms}, Case{0, 0ms}}) {
     FakeClock clock(300us);
     const auto speaker = console::make_silent_speaker(clock);
     const auto durations = sweep(c.setting);
@@ -43,7 +78,7 @@ TEST(SilentSpeaker, SweepSpanHasNoDrift) {
     ASSERT_EQ(clock.sleeps.size(), durations.size());
     auto due = start;
     for (std::size_t i = 0; i < durations.size(); ++i) {
-      due += std::chrono::milliseconds(10 * durations[i]);
+      due += time_taken(durations[i]);
       EXPECT_EQ(clock.sleeps[i], due) << "setting " << c.setting << ", tone " << i;
     }
     EXPECT_EQ(clock.sleeps.back() - start, c.span) << "setting " << c.setting;
@@ -54,12 +89,12 @@ TEST(SilentSpeaker, SweepSpanHasNoDrift) {
 TEST(SilentSpeaker, ToneAfterAPauseStartsWhenAskedFor) {
   FakeClock clock;
   const auto speaker = console::make_silent_speaker(clock);
-  speaker->play_tone(4, 880);
+  speaker->play_tone(5, 880);
   clock.pass(2s);
   const auto asked = clock.peek();
-  speaker->play_tone(4, 660);
+  speaker->play_tone(5, 660);
   ASSERT_EQ(clock.sleeps.size(), 2u);
-  EXPECT_EQ(clock.sleeps[1], asked + 40ms);
+  EXPECT_EQ(clock.sleeps[1], asked + 50ms);
 }
 
 TEST(SilentSpeaker, NoToneTakesNoTime) {

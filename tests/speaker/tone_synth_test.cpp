@@ -75,21 +75,25 @@ TEST(ToneSynth, GivesExactlyTheDurationInSamples) {
   struct Case {
     std::uint16_t duration_cs;
     int frequency;
+    std::size_t samples;
   };
   // 30000 Hz sounds above half the rate, 2000000 Hz is beyond the timer's divisor range and
-  // 0 Hz is no tone at all: all of them still take their time.
-  for (const Case c : {Case{0, 440}, Case{1, 440}, Case{4, 880}, Case{5, 500}, Case{37, 4110},
-                       Case{25, 30000}, Case{3, 2'000'000}, Case{10, 0}, Case{65535, 1000}}) {
+  // 0 Hz is no tone at all: all of them still take their time. A tick (below 5 hundredths)
+  // takes its own 3 ms.
+  for (const Case c : {Case{0, 440, 0}, Case{1, 440, 144}, Case{4, 880, 144}, Case{5, 500, 2400},
+                       Case{37, 4110, 17760}, Case{25, 30000, 12000}, Case{3, 2'000'000, 144},
+                       Case{10, 0, 4800}, Case{65535, 1000, 65535u * 480u}}) {
     ToneSynth synth;
     synth.start_tone(c.duration_cs, c.frequency, Continuity::fresh);
     std::vector<std::int16_t> chunk(4096);
     std::size_t total = 0;
     while (const std::size_t n = synth.render(chunk)) total += n;
-    EXPECT_EQ(total, c.duration_cs * 480u) << c.duration_cs << " cs at " << c.frequency << " Hz";
+    EXPECT_EQ(total, c.samples) << c.duration_cs << " cs at " << c.frequency << " Hz";
   }
 }
 
-// Below five hundredths the tone is a burst of a few milliseconds, then silence.
+// Below five hundredths the tone is a burst of a few milliseconds that has died away before the
+// tick's last sample, so that nothing of it is cut off when no tone follows.
 TEST(ToneSynth, ShortTonesAreTicks) {
   for (const std::uint16_t duration : {1, 2, 3, 4}) {
     for (const int frequency : {100, 660, 880, 1000}) {
@@ -102,6 +106,8 @@ TEST(ToneSynth, ShortTonesAreTicks) {
       EXPECT_GT(burst_ms, 1.0) << duration << " cs at " << frequency << " Hz";
       EXPECT_LT(burst_ms, 5.0) << duration << " cs at " << frequency << " Hz";
       EXPECT_GT(peak(samples), amplitude / 2) << duration << " cs at " << frequency << " Hz";
+      const std::vector<std::int16_t> tail(samples.end() - 8, samples.end());
+      EXPECT_EQ(peak(tail), 0) << duration << " cs at " << frequency << " Hz";
     }
   }
 }

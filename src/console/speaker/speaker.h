@@ -18,8 +18,9 @@ class Clock {
 // The real clock.
 Clock& system_clock();
 
-// The PC loudspeaker. play_tone returns at the tone's start plus its duration, and not before
-// the sound has been heard, so the program's timing is the same with or without a sound card.
+// The PC loudspeaker. play_tone returns at the tone's start plus its duration (a tick: plus its
+// own few milliseconds), and not before the sound has been heard, so the program's timing is
+// the same with or without a sound card.
 class Speaker {
  public:
   virtual ~Speaker() = default;

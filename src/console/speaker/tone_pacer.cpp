@@ -10,11 +10,12 @@ TonePacer::Start TonePacer::start_tone() {
   return {now, Continuity::fresh};
 }
 
-void TonePacer::finish_tone(time_point start, std::uint16_t duration_cs) {
-  const time_point end = start + std::chrono::milliseconds(10 * duration_cs);
+TonePacer::time_point TonePacer::finish_tone(time_point start, std::uint16_t duration_cs) {
+  const time_point end = start + tone_time(duration_cs);
   clock_.sleep_until(end);
   last_end_ = end;
   returned_at_ = clock_.now();
+  return end;
 }
 
 }  // namespace console

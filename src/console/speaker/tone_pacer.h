@@ -9,9 +9,9 @@
 
 namespace console {
 
-// Keeps the speakers' time: a tone ends at its start plus its duration, and a tone asked for
-// right after the one before starts where that one ended, so a run of tones does not drift by
-// the time the program takes between them.
+// Keeps the speakers' time: a tone ends at its start plus its duration (a tick after its own
+// few milliseconds), and a tone asked for right after the one before starts where that one
+// ended, so a run of tones does not drift by the time the program takes between them.
 class TonePacer {
  public:
   using time_point = Clock::time_point;
@@ -29,8 +29,8 @@ class TonePacer {
   // When the tone that is asked for now starts.
   Start start_tone();
 
-  // Waits until the tone's end and remembers it for the next one.
-  void finish_tone(time_point start, std::uint16_t duration_cs);
+  // Waits until the tone's end and remembers it for the next one; returns that end.
+  time_point finish_tone(time_point start, std::uint16_t duration_cs);
 
   Clock& clock() { return clock_; }
 

@@ -17,7 +17,7 @@ std::int16_t to_sample(float value) {
 
 void ToneSynth::start_tone(std::uint16_t duration_cs, int frequency, Continuity continuity) {
   if (continuity == Continuity::fresh) restart();
-  left_ = duration_cs * samples_per_hundredth;
+  left_ = tone_samples(duration_cs);
   if (left_ == 0) return;  // nothing sounds, and the wave goes on as it was
   const double fraction_left = half_period_ > 0.0 ? (next_edge_ - position_) / half_period_ : 1.0;
   position_ = 0;
@@ -33,7 +33,9 @@ void ToneSynth::start_tone(std::uint16_t duration_cs, int frequency, Continuity 
   if (duration_cs < shortest_tone) {
     stop_wave();
     start_wave();
-    sound_end_ = std::min(tick_samples, left_);
+    // Output runs `reach` late and an edge rings `reach` on: ending the burst this early leaves
+    // nothing of the tick for the tone after it, and no step when nothing comes after.
+    sound_end_ = tick_samples - 2 * reach;
     fades_ = true;
     return;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,10 +15,22 @@ inline constexpr int sample_rate = 48'000;
 inline constexpr std::size_t samples_per_hundredth = sample_rate / 100;
 // Peak of the square wave: loud enough to hear, with room for the ringing of its edges.
 inline constexpr float amplitude = 8'000.0f;
-// A tone shorter than this many hundredths is only a tick of the loudspeaker.
+// A tone shorter than this many hundredths is only a tick of the loudspeaker: shorter than one
+// step of the PC's timer, it takes a few milliseconds whatever its duration.
 inline constexpr std::uint16_t shortest_tone = 5;
 inline constexpr std::size_t tick_samples = sample_rate * 3 / 1000;
 inline constexpr std::size_t tick_fade_samples = sample_rate / 1000;
+
+// The samples a tone takes: its duration, a tick only its own few milliseconds.
+constexpr std::size_t tone_samples(std::uint16_t duration_cs) {
+  if (duration_cs == 0) return 0;
+  return duration_cs < shortest_tone ? tick_samples : duration_cs * samples_per_hundredth;
+}
+
+// The time a tone takes.
+constexpr std::chrono::microseconds tone_time(std::uint16_t duration_cs) {
+  return std::chrono::microseconds(tone_samples(duration_cs) * 1'000'000 / sample_rate);
+}
 
 // Whether a tone takes the wave over from the one before it or starts from silence.
 enum class Continuity { follows, fresh };
@@ -28,8 +41,8 @@ enum class Continuity { follows, fresh };
 // symmetric; the sample count of each tone is still exactly its duration.
 class ToneSynth {
  public:
-  // Starts a tone; render() then yields exactly duration_cs * samples_per_hundredth samples.
-  // Below shortest_tone hundredths the tone is a short tick; 40 Hz or less is silence.
+  // Starts a tone; render() then yields exactly tone_samples(duration_cs) samples. Below
+  // shortest_tone hundredths the tone is a tick; 40 Hz or less is silence.
   void start_tone(std::uint16_t duration_cs, int frequency, Continuity continuity);
 
   std::size_t samples_left() const { return left_; }
