@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -70,12 +71,98 @@ TEST(AlsaSpeaker, TicksTakeOnlyTheirOwnFewMilliseconds) {
   EXPECT_EQ(clock.sleeps[2] - start, 56ms);
 }
 
+// The stream is let go of a while after a sound, while the program waits; before any sound,
+// after a silent tone and once rested there is nothing to do.
+TEST(AlsaSpeaker, RestIsDueAWhileAfterTheLastSound) {
+  speaker_test::FakeClock clock;
+  const auto speaker = console::open_alsa_speaker(clock, "null");
+  if (!speaker) GTEST_SKIP() << "no ALSA null device here";
+  EXPECT_FALSE(speaker->rest_due());
+  speaker->play_tone(0, 500);
+  EXPECT_FALSE(speaker->rest_due()) << "a tone of no duration sounds nothing";
+  speaker->play_tone(25, 500);
+  const auto end = clock.peek();
+  const auto due = speaker->rest_due();
+  ASSERT_TRUE(due);
+  EXPECT_GT(*due, end + 500ms);
+  EXPECT_LE(*due, end + 2s);
+  speaker->rest();
+  EXPECT_FALSE(speaker->rest_due());
+  speaker->play_tone(4, 880);
+  EXPECT_TRUE(speaker->rest_due()) << "the next sound starts the stream again";
+}
+
 std::vector<std::int16_t> read_samples(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
   std::vector<std::int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
+}
+
+// What a speaker on ALSA's file plugin writes while `play` runs.
+std::vector<std::int16_t> written_by(const std::function<void(console::Speaker&)>& play) {
+  const auto path = std::filesystem::path(testing::TempDir()) / "kavrin_speaker_stream.raw";
+  std::filesystem::remove(path);
+  {
+    RecordingClock clock;
+    const std::string device = "file:'" + path.string() + "',raw";
+    const auto speaker = console::open_alsa_speaker(clock, device.c_str());
+    if (!speaker) return {};
+    play(*speaker);
+  }
+  auto samples = read_samples(path);
+  std::filesystem::remove(path);
+  return samples;
+}
+
+struct Burst {
+  std::size_t start, end;  // in samples
+};
+
+// The stretches of sound, split where at least a millisecond is quiet.
+std::vector<Burst> bursts_in(const std::vector<std::int16_t>& samples) {
+  std::vector<Burst> found;
+  std::size_t quiet = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (std::abs(samples[i]) <= 8) {
+      ++quiet;
+      continue;
+    }
+    if (found.empty() || quiet >= 48) found.push_back({i, i + 1});
+    found.back().end = i + 1;
+    quiet = 0;
+  }
+  return found;
+}
+
+// A click is two ticks of 3 ms each: after its lead of silence only their samples are written.
+TEST(AlsaSpeaker, AClickWritesOnlyItsTicks) {
+  const auto samples = written_by([](console::Speaker& s) {
+    s.play_tone(4, 880);
+    s.play_tone(4, 660);
+  });
+  if (samples.empty()) GTEST_SKIP() << "no ALSA file plugin here";
+  const auto bursts = bursts_in(samples);
+  ASSERT_FALSE(bursts.empty());
+  EXPECT_LE(samples.size() - bursts.front().start, 288u);
+  EXPECT_GT(samples.size() - bursts.front().start, 200u);
+}
+
+// A stream stopped at rest starts again from nothing: the next sound gets the whole lead
+// before it and is heard whole.
+TEST(AlsaSpeaker, AfterRestTheNextSoundHasItsLeadAndIsWhole) {
+  const auto samples = written_by([](console::Speaker& s) {
+    s.play_tone(5, 500);
+    s.rest();
+    s.play_tone(5, 500);
+  });
+  if (samples.empty()) GTEST_SKIP() << "no ALSA file plugin here";
+  const auto bursts = bursts_in(samples);
+  ASSERT_EQ(bursts.size(), 2u);
+  const std::size_t lead = bursts[0].start;
+  EXPECT_NEAR(static_cast<double>(bursts[1].start - bursts[0].end), static_cast<double>(lead), 32.0);
+  for (const Burst& b : bursts) EXPECT_NEAR(static_cast<double>(b.end - b.start), 2400.0, 32.0);
 }
 
 // What reaches the device, through ALSA's file plugin: a short lead of silence before a run

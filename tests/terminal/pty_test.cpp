@@ -208,6 +208,27 @@ TEST(TerminalDevice, WithTheMouseOffNothingIsReported) {
   expect_restored(session, "after Ctrl+Q without the mouse");
 }
 
+// A speaker that has gone quiet is let rest while the device waits for a key, and the keys
+// read meanwhile come out as they were typed.
+TEST(TerminalDevice, LetsTheSpeakerRestWhileItWaitsForAKey) {
+  Launch launch = echo_program();
+  launch.environment.push_back({"PTY_ECHO_RESTING_SPEAKER", "1"});
+  PtyScreen session(launch);
+  ASSERT_TRUE(session.started());
+  VtermScreen& vt = session.screen();
+  ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << vt.all_text();
+  int count = 0;
+  for (const TypedKey& key : std::vector<TypedKey>{{"a", "97"}, {"\x1b[A", "0:72"}, {"\x1b", "27"}}) {
+    session.settle(std::chrono::milliseconds(50));
+    session.send(key.bytes);
+    const std::string want = std::to_string(++count) + ": " + key.echoed + " (rested)";
+    EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == want; }))
+        << "want " << want << ", see " << echo_line(vt);
+  }
+  session.send("\x11");
+  EXPECT_TRUE(session.wait_for_exit().has_value());
+}
+
 // Every signal whose default action ends the process (signal(7)), crash signals included:
 // the terminal is given back first, and the program still dies of that signal.
 std::vector<int> ending_signals() {

@@ -1,11 +1,10 @@
 #include "console/speaker/alsa_speaker.h"
 
-#include <alsa/asoundlib.h>
-
+#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <span>
 
+#include "console/speaker/alsa_pcm.h"
 #include "console/speaker/pc_timer.h"
 #include "console/speaker/tone_pacer.h"
 #include "console/speaker/tone_synth.h"
@@ -13,149 +12,101 @@
 namespace console {
 namespace {
 
-constexpr unsigned buffer_micros = 40'000;
-constexpr unsigned period_micros = 10'000;
-// Silence put before a tone that starts from rest: the device then stays this far behind the
-// clock, so the next tone's samples arrive before the last ones have played out.
-constexpr snd_pcm_sframes_t lead_frames = sample_rate / 50;
-// A device that takes no samples for this long is given up.
-constexpr int stall_millis = 1'000;
+using namespace std::chrono_literals;
 
-// Without a sound card libasound prints its complaints to standard error, over the game.
-void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+// Silence put before a run of tones that starts from rest. The samples then stay this far
+// ahead of the clock, so each tone is queued before the device asks for it: a sound server
+// takes a whole cycle at once, and cycles are up to 1024 frames (on virtual machines, and
+// where users raise the minimum for power); 5 ms more covers the program's own delays.
+constexpr snd_pcm_uframes_t lead_frames = 1024 + sample_rate / 200;
+// After a sound the stream stops once it has been quiet this long, so that a sound server can
+// let its whole graph sleep while the program waits; the next tone starts it again.
+constexpr auto rest_after = 1s;
+// What closing the device waits at most for the end of the last sound.
+constexpr auto last_sound_limit = 200ms;
 
-struct PcmCloser {
-  void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
-};
-using Pcm = std::unique_ptr<snd_pcm_t, PcmCloser>;
-
-bool set_hardware(snd_pcm_t* pcm, snd_pcm_uframes_t& period) {
-  snd_pcm_hw_params_t* hw = nullptr;
-  snd_pcm_hw_params_alloca(&hw);
-  unsigned buffer_time = buffer_micros;
-  unsigned period_time = period_micros;
-  return snd_pcm_hw_params_any(pcm, hw) >= 0 &&
-         snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) >= 0 &&
-         snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
-         snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16) >= 0 &&
-         snd_pcm_hw_params_set_channels(pcm, hw, 1) >= 0 &&
-         snd_pcm_hw_params_set_rate(pcm, hw, sample_rate, 0) >= 0 &&
-         snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer_time, nullptr) >= 0 &&
-         snd_pcm_hw_params_set_period_time_near(pcm, hw, &period_time, nullptr) >= 0 &&
-         snd_pcm_hw_params(pcm, hw) >= 0 &&
-         snd_pcm_hw_params_get_period_size(hw, &period, nullptr) >= 0;
-}
-
-// The stream starts as soon as one period is written, so a lone tick is heard at once.
-bool set_software(snd_pcm_t* pcm, snd_pcm_uframes_t period) {
-  snd_pcm_sw_params_t* sw = nullptr;
-  snd_pcm_sw_params_alloca(&sw);
-  return snd_pcm_sw_params_current(pcm, sw) >= 0 &&
-         snd_pcm_sw_params_set_start_threshold(pcm, sw, period) >= 0 &&
-         snd_pcm_sw_params_set_avail_min(pcm, sw, period) >= 0 &&
-         snd_pcm_sw_params(pcm, sw) >= 0;
+constexpr std::chrono::microseconds frames_time(snd_pcm_uframes_t frames) {
+  return std::chrono::microseconds(static_cast<long long>(frames) * 1'000'000 / sample_rate);
 }
 
 class AlsaSpeaker final : public Speaker {
  public:
-  AlsaSpeaker(Clock& clock, Pcm pcm) : pacer_(clock), pcm_(std::move(pcm)) {}
-  ~AlsaSpeaker() override { let_queue_play_out(); }
+  AlsaSpeaker(Clock& clock, std::unique_ptr<AlsaPcm> pcm)
+      : pacer_(clock),
+        pcm_(std::move(pcm)),
+        lead_(std::min(lead_frames, pcm_->buffer_frames() - pcm_->period_frames())) {}
+  ~AlsaSpeaker() override { let_last_sound_end(); }
 
   void play_tone(std::uint16_t duration_cs, int frequency) override {
     if (!sounds_at_all(frequency)) return;
     const TonePacer::Start start = pacer_.start_tone();
-    if (!broken_) write_tone(duration_cs, frequency, start.continuity);
-    pacer_.finish_tone(start.at, duration_cs);
+    synth_.start_tone(duration_cs, frequency, start.continuity);
+    const bool sounds = synth_.samples_left() > 0 && !broken_;
+    if (sounds) write_tone(start.continuity);
+    const Clock::time_point end = pacer_.finish_tone(start.at, duration_cs);
+    if (sounds) quiet_at_ = end + frames_time(lead_);
+  }
+
+  std::optional<Clock::time_point> rest_due() const override {
+    if (!playing_) return std::nullopt;
+    return quiet_at_ + rest_after;
+  }
+
+  void rest() override {
+    if (playing_) pcm_->stop();
+    playing_ = false;
   }
 
  private:
-  void write_tone(std::uint16_t duration_cs, int frequency, Continuity continuity) {
-    if (continuity == Continuity::fresh) begin_from_rest();
-    synth_.start_tone(duration_cs, frequency, continuity);
+  void write_tone(Continuity continuity) {
+    if (!playing_ || continuity == Continuity::fresh) begin_run();
     while (!broken_) {
       const std::size_t count = synth_.render(chunk_);
       if (count == 0) break;
-      write_all(std::span(chunk_).first(count));
+      broken_ = !pcm_->write(std::span(chunk_).first(count));
     }
   }
 
-  // Between runs of tones the stream may have run dry or still hold the end of the last one.
-  void begin_from_rest() {
-    const snd_pcm_state_t state = snd_pcm_state(pcm_.get());
-    snd_pcm_sframes_t queued = 0;
-    if (state == SND_PCM_STATE_RUNNING) {
-      if (snd_pcm_delay(pcm_.get(), &queued) < 0) queued = 0;
-    } else if (state == SND_PCM_STATE_SUSPENDED) {
-      recover(-ESTRPIPE);
-    } else if (state != SND_PCM_STATE_PREPARED && snd_pcm_prepare(pcm_.get()) < 0) {
-      broken_ = true;  // after an underrun or a drain the stream must be prepared again
+  // A run from rest starts from a known state: an empty, prepared stream and the whole lead.
+  // Only while the last sound still plays is the stream kept, its queue topped up to the lead,
+  // so that the new sound does not cut the end of the last one.
+  void begin_run() {
+    const snd_pcm_sframes_t queued =
+        playing_ && pacer_.clock().now() < quiet_at_ ? pcm_->queued() : 0;
+    if (queued == 0 && !pcm_->prepare()) {
+      broken_ = true;
+      return;
     }
-    chunk_.fill(0);
-    for (snd_pcm_sframes_t lead = lead_frames - queued; lead > 0 && !broken_;) {
-      const auto count =
-          static_cast<std::size_t>(std::min<snd_pcm_sframes_t>(lead, std::ssize(chunk_)));
-      write_all(std::span(chunk_).first(count));
-      lead -= static_cast<snd_pcm_sframes_t>(count);
-    }
+    playing_ = true;
+    const auto wanted = static_cast<snd_pcm_sframes_t>(lead_) - queued;
+    if (wanted > 0) broken_ = !pcm_->write_silence(static_cast<snd_pcm_uframes_t>(wanted));
   }
 
-  void write_all(std::span<const std::int16_t> samples) {
-    while (!samples.empty() && !broken_) {
-      const snd_pcm_sframes_t written = snd_pcm_writei(pcm_.get(), samples.data(), samples.size());
-      if (written >= 0) {
-        samples = samples.subspan(static_cast<std::size_t>(written));
-      } else if (written == -EAGAIN) {
-        wait_for_room();
-      } else {
-        recover(static_cast<int>(written));
-      }
-    }
-  }
-
-  void wait_for_room() {
-    const int ready = snd_pcm_wait(pcm_.get(), stall_millis);
-    if (ready == 0) broken_ = true;
-    if (ready < 0) recover(ready);
-  }
-
-  // Underruns and suspends are recovered; anything else silences the speaker for good.
-  void recover(int error) {
-    if (error < 0 && snd_pcm_recover(pcm_.get(), error, 1) < 0) broken_ = true;
-  }
-
-  // What is still queued plays to its end before the device closes.
-  void let_queue_play_out() {
-    snd_pcm_sframes_t queued = 0;
-    if (broken_ || snd_pcm_state(pcm_.get()) != SND_PCM_STATE_RUNNING) return;
-    if (snd_pcm_delay(pcm_.get(), &queued) < 0 || queued <= 0) return;
+  // The last sound plays to its end before the device closes.
+  void let_last_sound_end() {
+    if (!playing_ || broken_) return;
     Clock& clock = pacer_.clock();
-    const auto rest = std::chrono::microseconds(
-        std::min<snd_pcm_sframes_t>(queued, sample_rate / 10) * 1'000'000 / sample_rate);
-    clock.sleep_until(clock.now() + rest);
+    const Clock::time_point now = clock.now();
+    // The server's own cycle in flight after the queue has run out.
+    const Clock::time_point end = quiet_at_ + frames_time(lead_);
+    if (end > now) clock.sleep_until(std::min(end, now + last_sound_limit));
   }
 
   TonePacer pacer_;
-  Pcm pcm_;
+  std::unique_ptr<AlsaPcm> pcm_;
+  snd_pcm_uframes_t lead_;
   ToneSynth synth_;
   std::array<std::int16_t, 960> chunk_{};
+  bool playing_ = false;  // prepared and written to since the last stop
   bool broken_ = false;
+  Clock::time_point quiet_at_{};  // when what has been written will have played
 };
 
 }  // namespace
 
 std::unique_ptr<Speaker> open_alsa_speaker(Clock& clock, const char* device_name) {
-  snd_lib_error_set_handler(ignore_alsa_error);
-  snd_pcm_t* raw = nullptr;
-  // Non-blocking, so that a device held by another program cannot hang the start.
-  if (snd_pcm_open(&raw, device_name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-    return nullptr;
-  }
-  Pcm pcm(raw);
-  snd_pcm_uframes_t period = 0;
-  if (!set_hardware(pcm.get(), period) || !set_software(pcm.get(), period) ||
-      snd_pcm_prepare(pcm.get()) < 0) {
-    return nullptr;
-  }
+  auto pcm = AlsaPcm::open(device_name, lead_frames);
+  if (!pcm) return nullptr;
   return std::make_unique<AlsaSpeaker>(clock, std::move(pcm));
 }
 

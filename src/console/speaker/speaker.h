@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace console {
 
@@ -26,6 +27,12 @@ class Speaker {
   virtual ~Speaker() = default;
   // duration in hundredths of a second; frequency above 40 Hz (the console drops the rest).
   virtual void play_tone(std::uint16_t duration_cs, int frequency) = 0;
+
+  // While the program waits for a key: when the speaker wants rest() called, so that a sound
+  // device left quiet after a sound stops and a sound server can let its graph sleep. Nothing
+  // when there is nothing to stop.
+  virtual std::optional<Clock::time_point> rest_due() const { return std::nullopt; }
+  virtual void rest() {}
 };
 
 // The ALSA speaker when a sound device opens, else a silent one that keeps the same time.

@@ -7,10 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/speaker/speaker.h"
@@ -105,6 +107,8 @@ class RawTerminal final : public TerminalDevice {
   void handle_signals();
   void fit_to_terminal();
   void draw();
+  int wait_limit_ms(bool esc_pending) const;
+  void rest_speaker_when_due();
   void wait_for_input(int timeout_ms);
   void wait_for_color_answer();
   void take_color_answer();
@@ -228,8 +232,28 @@ int RawTerminal::read_key_char() {
     if (!too_small_ && decoder_.has_key()) return decoder_.next_key();
     if (input_closed_) throw InputClosed();
     const bool esc_pending = input_pending() && !too_small_;
-    wait_for_input(esc_pending ? static_cast<int>(esc_wait.count()) : -1);
+    wait_for_input(wait_limit_ms(esc_pending));
+    rest_speaker_when_due();
   }
+}
+
+// How long a wait for a key may block: until the Esc wait is over or the speaker wants to
+// rest, else for as long as it takes (-1).
+int RawTerminal::wait_limit_ms(bool esc_pending) const {
+  int limit = esc_pending ? static_cast<int>(esc_wait.count()) : -1;
+  const std::optional<Clock::time_point> rest = speaker_ ? speaker_->rest_due() : std::nullopt;
+  if (rest) {
+    const auto until = std::chrono::ceil<std::chrono::milliseconds>(*rest - Clock::now()).count();
+    const int rest_ms = static_cast<int>(std::clamp<long long>(until, 0, 60'000));
+    limit = limit < 0 ? rest_ms : std::min(limit, rest_ms);
+  }
+  return limit;
+}
+
+void RawTerminal::rest_speaker_when_due() {
+  if (!speaker_) return;
+  const std::optional<Clock::time_point> rest = speaker_->rest_due();
+  if (rest && Clock::now() >= *rest) speaker_->rest();
 }
 
 bool RawTerminal::key_waiting() {
@@ -253,7 +277,8 @@ void RawTerminal::wait_for_input(int timeout_ms) {
     return;
   }
   if (count == 0) {
-    end_esc_wait();
+    // The wait may also have ended for the speaker, before the Esc wait was over.
+    if (input_pending() && Clock::now() - last_input_ >= esc_wait) end_esc_wait();
     return;
   }
   if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) read_input();
