@@ -9,17 +9,35 @@ if [[ "${1:-play}" == test ]]; then
   need+=(libgtest-dev libvterm-dev)
 fi
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+can_install() { [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; }
+apt_install() {
+  echo "Installing $* ..."
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get -o DPkg::Lock::Timeout=600 update -qq
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@" >/dev/null
+}
+
+# The tests of the sound through a real sound server want PipeWire; without it they are skipped.
+if [[ "${1:-play}" == test ]]; then
+  server=(pipewire pipewire-bin pipewire-alsa wireplumber)
+  server_missing=()
+  for pkg in "${server[@]}"; do installed "$pkg" || server_missing+=("$pkg"); done
+  if [[ ${#server_missing[@]} -gt 0 ]]; then
+    if ! can_install || ! apt_install "${server_missing[@]}"; then
+      echo "(no ${server_missing[*]}: the tests through a PipeWire sound server are skipped)"
+    fi
+  fi
+fi
+
 missing=()
 for pkg in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  installed "$pkg" || missing+=("$pkg")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
-  echo "Installing ${missing[*]} ..."
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if can_install; then
+  apt_install "${missing[@]}"
   exit 0
 fi
 

@@ -1,0 +1,176 @@
+// The real game through a real sound server: a private, headless PipeWire whose null sink's
+// monitor is recorded while the sound setup plays its sweep three times, with PipeWire's own
+// cycle and with every cycle at least 1024 frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "speaker/signal_measures.h"
+#include "support/game_launch.h"
+#include "support/private_pipewire.h"
+#include "support/sound_stretches.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::MonitorRecording;
+using testing_support::PrivatePipewire;
+using testing_support::PtyScreen;
+using testing_support::SoundStretch;
+using testing_support::TempDir;
+
+constexpr std::size_t samples_per_ms = testing_support::recording_rate / 1000;
+
+struct Tone {
+  int frequency;
+  int duration_ms;
+};
+
+// The sweep at the default duration setting 5: two tones of 25 hundredths, 27 of 5.
+std::vector<Tone> default_sweep() {
+  std::vector<Tone> tones = {{500, 250}, {370, 250}};
+  for (const int f : {500,  570,  660,  750,  840,  930,  1020, 1110, 1200, 1300, 1400, 1510, 1625, 1740,
+                      1860, 1995, 2135, 2250, 2400, 2550, 2710, 2945, 3180, 3425, 3685, 3965, 4110}) {
+    tones.push_back({f, 50});
+  }
+  return tones;
+}
+
+// What the PC timer sounds for a frequency.
+double timer_pitch(int frequency) { return 1'193'182.0 / static_cast<double>(1'331'000 / frequency); }
+
+struct Stretch {
+  std::size_t from, to;
+};
+
+// A server that misses a cycle's deadline (on a loaded machine) plays that cycle as silence
+// and goes on: a stretch of a whole number of 256-frame cycles, the sweep keeping its length.
+// Samples that come too late instead push the rest of the sweep back; anything else is a gap.
+bool whole_cycles(std::size_t quiet) {
+  const std::size_t off = quiet % 256;
+  return quiet >= 250 && (off <= 4 || off >= 252);
+}
+
+// What is wrong with one sweep in a recording; empty when it is whole: its exact length, no
+// gap, every tone at its pitch away from its joins.
+std::string sweep_faults(const std::vector<std::int16_t>& samples, SoundStretch sweep) {
+  std::ostringstream faults;
+  const double span_ms = static_cast<double>(sweep.end - sweep.start) / samples_per_ms;
+  if (std::abs(span_ms - 1850.0) > 0.5) faults << "lasts " << span_ms << " ms; ";
+  std::vector<Stretch> dropped;
+  std::size_t quiet = 0;
+  for (std::size_t i = sweep.start; i < sweep.end; ++i) {
+    if (std::abs(samples[i]) <= testing_support::quiet_level) {
+      ++quiet;
+      continue;
+    }
+    const double at_ms = static_cast<double>(i - quiet - sweep.start) / samples_per_ms;
+    if (quiet > 2 && whole_cycles(quiet)) dropped.push_back({i - quiet, i});
+    if (quiet > 2 && !whole_cycles(quiet)) faults << "a gap of " << quiet << " samples at " << at_ms << " ms; ";
+    quiet = 0;
+  }
+  std::size_t offset = sweep.start;
+  for (const Tone& tone : default_sweep()) {
+    const Stretch part{offset + 2 * samples_per_ms,
+                       offset + static_cast<std::size_t>(tone.duration_ms - 2) * samples_per_ms};
+    offset += static_cast<std::size_t>(tone.duration_ms) * samples_per_ms;
+    const bool hit = std::any_of(dropped.begin(), dropped.end(),
+                                 [&](Stretch d) { return d.from < part.to && d.to > part.from; });
+    if (hit || part.to > samples.size()) continue;
+    const std::vector<std::int16_t> wave(samples.begin() + static_cast<std::ptrdiff_t>(part.from),
+                                         samples.begin() + static_cast<std::ptrdiff_t>(part.to));
+    const double want = timer_pitch(tone.frequency);
+    const double got = speaker_test::pitch_from_zero_crossings(wave, testing_support::recording_rate);
+    if (std::abs(got / want - 1.0) > 0.005) {
+      faults << tone.frequency << " Hz sounds at " << got << " Hz, not " << want << "; ";
+    }
+  }
+  return faults.str();
+}
+
+// The sweeps in a recording: stretches of sound with at least 100 ms of quiet between them.
+std::vector<SoundStretch> sweeps_in(const MonitorRecording& recording) {
+  return testing_support::sound_stretches(recording.samples(), 100 * samples_per_ms);
+}
+
+bool prompt_shown(const PtyScreen& game) {
+  return game.screen().text(13).find("'Enter' alone to leave unchanged") != std::string::npos;
+}
+
+struct Cycle {
+  const char* name;
+  int min_quantum;
+};
+
+void PrintTo(const Cycle& c, std::ostream* os) { *os << c.name; }
+
+class ThroughPipewire : public testing::TestWithParam<Cycle> {};
+
+TEST_P(ThroughPipewire, SweepsAreWholeWithoutGapsAndTheSinkSleepsWhileTheGameWaits) {
+  const std::string missing = testing_support::pipewire_missing();
+  if (!missing.empty()) GTEST_SKIP() << "no PipeWire here (missing " << missing << ")";
+  PrivatePipewire pipewire(GetParam().min_quantum);
+  ASSERT_TRUE(pipewire.ready()) << pipewire.logs();
+  const auto sink_sleeps = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (pipewire.node_state(testing_support::test_sink_name) == "suspended") return true;
+      std::this_thread::sleep_for(200ms);
+    }
+    return false;
+  };
+
+  TempDir dir;
+  auto launch = testing_support::game_launch(dir.path());
+  for (const auto& variable : pipewire.client_environment()) launch.environment.push_back(variable);
+  PtyScreen game(launch);
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_until([&] { return testing_support::menu_shown(game); })) << game.screen().all_text();
+  EXPECT_TRUE(sink_sleeps()) << "the sink runs before any sound: " << pipewire.node_state(testing_support::test_sink_name);
+
+  // Two recorders: one that misses a cycle on a loaded machine loses it from its recording
+  // only, while what the game does wrong is in both.
+  MonitorRecording first(pipewire, MONITOR_RECORDER), second(pipewire, MONITOR_RECORDER);
+  const auto recording = [&] {
+    return first.sample_count() > 10 * samples_per_ms && second.sample_count() > 10 * samples_per_ms;
+  };
+  ASSERT_TRUE(game.wait_until(recording)) << pipewire.logs();
+  for (const std::string keys : {"s", "5\r", "5\r"}) {
+    game.send(keys);
+    ASSERT_TRUE(game.wait_until([&] { return !prompt_shown(game); })) << game.screen().all_text();
+    ASSERT_TRUE(game.wait_until([&] { return prompt_shown(game); }, 15s)) << game.screen().all_text();
+    game.settle(300ms);  // a user reading the prompt; the stream runs dry meanwhile
+  }
+  game.send("\r");
+  ASSERT_TRUE(game.wait_until([&] { return testing_support::menu_shown(game); })) << game.screen().all_text();
+  first.stop();
+  second.stop();
+
+  const auto first_sweeps = sweeps_in(first), second_sweeps = sweeps_in(second);
+  ASSERT_EQ(first_sweeps.size(), 3u) << "sounds recorded";
+  ASSERT_EQ(second_sweeps.size(), 3u) << "sounds recorded";
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string in_first = sweep_faults(first.samples(), first_sweeps[i]);
+    const std::string in_second = sweep_faults(second.samples(), second_sweeps[i]);
+    EXPECT_TRUE(in_first.empty() || in_second.empty())
+        << "sweep " << i << ": " << in_first << "\n  the other recording: " << in_second;
+  }
+
+  EXPECT_TRUE(sink_sleeps()) << "the sink runs on in the menu after the sweeps: "
+                             << pipewire.node_state(testing_support::test_sink_name);
+  // The server's client library says nothing over the game's screen.
+  EXPECT_FALSE(std::regex_search(game.output(), std::regex(R"(\[[EWI]\]\[)"))) << game.screen().all_text();
+  game.send("q");
+  EXPECT_TRUE(game.wait_for_exit().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycles, ThroughPipewire,
+                         testing::Values(Cycle{"DefaultCycle", 0}, Cycle{"CycleOf1024Frames", 1024}),
+                         [](const testing::TestParamInfo<Cycle>& c) { return std::string(c.param.name); });
+
+}  // namespace
