@@ -100,9 +100,15 @@ std::vector<std::int16_t> read_samples(const std::filesystem::path& path) {
   return samples;
 }
 
+// A file of this test's own: the tests run side by side.
+std::filesystem::path stream_file() {
+  const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+  return std::filesystem::path(testing::TempDir()) / ("kavrin_speaker_" + test + ".raw");
+}
+
 // What a speaker on ALSA's file plugin writes while `play` runs.
 std::vector<std::int16_t> written_by(const std::function<void(console::Speaker&)>& play) {
-  const auto path = std::filesystem::path(testing::TempDir()) / "kavrin_speaker_stream.raw";
+  const auto path = stream_file();
   std::filesystem::remove(path);
   {
     RecordingClock clock;
@@ -168,7 +174,7 @@ TEST(AlsaSpeaker, AfterRestTheNextSoundHasItsLeadAndIsWhole) {
 // What reaches the device, through ALSA's file plugin: a short lead of silence before a run
 // that starts from rest, then the run's tones back to back with nothing between them.
 TEST(AlsaSpeaker, WritesARunOfTonesWithoutGaps) {
-  const auto path = std::filesystem::path(testing::TempDir()) / "kavrin_speaker_stream.raw";
+  const auto path = stream_file();
   std::filesystem::remove(path);
   {
     RecordingClock clock;
