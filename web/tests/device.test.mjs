@@ -334,17 +334,20 @@ cases.push(['tones sound at the PC timer pitch, end to end, and take their time'
   await pressAndRead(page, 'y', 1);  // read only after the tones have played
   const waited = Date.now() - t0;
   const log = await page.evaluate(() => window.probe.kavrinDevice.speaker.log());
-  assertEqual(log.map((t) => [t.duration, t.frequency]), [[10, 440], [10, 660], [10, 880], [3, 1000]], 'tones played');
-  assert(log.every((t) => t.heard), `tones not heard: ${JSON.stringify(log)}`);
+  assertEqual(log.map((t) => [t.duration, t.frequency]),
+              [[10, 440], [10, 660], [10, 880], [3, 1000], [0, 1000], [10, 440]], 'tones played');
+  assertEqual(log.map((t) => t.heard), [true, true, true, true, false, true], 'tones heard');
   for (const t of log) {
     const expected = 1193182 / Math.floor(1331000 / t.frequency);
     assert(Math.abs(t.pitch - expected) < 1e-9, `pitch of ${t.frequency} Hz is ${t.pitch}, not ${expected}`);
   }
+  // A tick takes its own 3 ms, not its nominal 30: the tone after it starts 3 ms on.
+  const ownLength = (t) => (t.duration === 0 ? 0 : t.duration < 5 ? 0.003 : t.duration / 100);
   for (let i = 1; i < log.length; i += 1) {
-    const gap = log[i].start - (log[i - 1].start + log[i - 1].duration / 100);
+    const gap = log[i].start - (log[i - 1].start + ownLength(log[i - 1]));
     assert(Math.abs(gap) < 1e-6, `a gap of ${gap} s before tone ${i}`);
   }
-  assert(waited >= 330, `the tones took ${waited} ms, less than their 330 ms`);
+  assert(waited >= 403, `the tones took ${waited} ms, less than their 403 ms`);
 }]);
 
 export default { name: 'device', cases };

@@ -74,7 +74,7 @@ sound.cases.push(['the sound setup plays its sweep heard and without gaps, then 
   assert(tones.every((t) => t.heard), 'tones of the sweep were not heard');
   const gaps = [];
   for (let i = 1; i < tones.length; i += 1) {
-    const gap = tones[i].start - (tones[i - 1].start + tones[i - 1].duration / 100);
+    const gap = tones[i].start - (tones[i - 1].start + tones[i - 1].seconds);
     if (Math.abs(gap) > 1e-6) gaps.push([i, gap]);
   }
   assertEqual(gaps, [], 'gaps in the sweep (tone, seconds)');

@@ -1,5 +1,6 @@
 // The PC loudspeaker in WebAudio: square waves at the pitch the PC timer makes of a
-// frequency, each tone as long as asked, tones in a row without gaps.
+// frequency, each tone as long as asked (a tick, below 5 hundredths, only its own 3 ms), tones
+// in a row without gaps.
 //
 // Browsers allow sound only after a user gesture, so the audio starts at the first key press;
 // until then tones are silent. Either way play() resolves when the tone's time is over, so the
@@ -42,8 +43,16 @@ var kavrinPcSpeaker = function () {
     osc.onended = function () { gain.disconnect(); };
   }
 
+  // How long a tone takes: a tick takes only its own few milliseconds, so that clicks do not
+  // cost the player time; a duration of 0 sounds nothing and takes none.
+  function lengthOf(durationCs) {
+    if (durationCs === 0) return 0;
+    return durationCs < 5 ? TICK_SECONDS : durationCs / 100;
+  }
+
   // Schedules the tone and returns when it starts on both clocks.
   function schedule(durationCs, frequency, nowMs) {
+    var seconds = lengthOf(durationCs);
     var follows = nowMs - lineEndMs <= CONTINUE_MS;
     var startMs = follows ? lineEndMs : nowMs;
     var running = audio !== null && audio.state === 'running';
@@ -51,22 +60,20 @@ var kavrinPcSpeaker = function () {
     if (running) {
       startAudio = follows && lineEndAudio >= audio.currentTime ? lineEndAudio
                                                                  : audio.currentTime + LEAD_SECONDS;
-      var tick = durationCs < 5;
-      var hz = pitch(frequency);
-      var seconds = tick ? TICK_SECONDS : durationCs / 100;
-      sound(startAudio, seconds, hz);
-      lineEndAudio = startAudio + durationCs / 100;
+      if (seconds > 0) sound(startAudio, seconds, pitch(frequency));
+      lineEndAudio = startAudio + seconds;
     }
-    lineEndMs = startMs + durationCs * 10;
+    lineEndMs = startMs + seconds * 1000;
     log.push({ duration: durationCs, frequency: frequency, pitch: pitch(frequency),
-               start: startAudio, heard: running });
+               start: startAudio, seconds: seconds, heard: running && seconds > 0 });
     if (log.length > LOG_LIMIT) log.shift();
   }
 
   return {
     pitch: pitch,
     unlock: unlock,
-    // The tones played lately, for the page's hooks: audio start time (-1 when not heard).
+    // The tones played lately, for the page's hooks: audio start time (-1 when not heard) and
+    // the seconds each took.
     log: function () { return log.slice(); },
     play: function (durationCs, frequency) {
       schedule(durationCs, frequency, performance.now());

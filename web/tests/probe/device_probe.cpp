@@ -51,6 +51,8 @@ void play_tones(console::BrowserDevice& device) {
   device.play_tone(10, 660);
   device.play_tone(10, 880);
   device.play_tone(3, 1000);  // a tick
+  device.play_tone(0, 1000);  // nothing
+  device.play_tone(10, 440);
 }
 
 }  // namespace
