@@ -59,6 +59,13 @@ printf 'pcm.!default {\n  type null\n}\n' >"$alsa_home/.asoundrc"
 HOME=$alsa_home "$bin/bench_tone_timing"
 rm -rf "$alsa_home"
 
+section "8. Sound through a private PipeWire (skipped where PipeWire is not installed)"
+if [[ -x $bin/bench_sound_server ]]; then
+  "$bin/bench_sound_server" "$build/kavrin"
+else
+  echo "  not taken: bench_sound_server was not built (it needs the tests' libraries and ALSA)"
+fi
+
 section "Other figures"
 for other in bench_console_tile_move bench_puzzle_keys bench_load_facts; do
   if [[ -x $bin/$other ]]; then

@@ -100,13 +100,14 @@ void sweep_span(const char* name, console::Speaker& speaker) {
     for (std::size_t i = 0; i < 29; ++i) {
       const auto duration = static_cast<std::uint16_t>(i < 2 ? 5 * d : d);
       speaker.play_tone(duration, kFrequencies[i]);
-      due += std::chrono::milliseconds(10 * duration);
+      due += console::tone_time(duration);  // a tick: its own 3 ms
       latest = std::max(latest, ms_since(due));
     }
     const double span = ms_since(start);
-    std::printf("sweep with duration %d through %s: %.2f ms (due %d ms, %+.3f %%), latest return "
-                "%.2f ms after a tone's due end\n", d, name, span, 370 * d,
-                (span / (370.0 * d) - 1) * 100, latest);
+    const double due_ms = std::chrono::duration<double, std::milli>(due - start).count();
+    std::printf("sweep with duration %d through %s: %.2f ms (due %.0f ms, %+.3f %%), latest return "
+                "%.2f ms after a tone's due end\n", d, name, span, due_ms,
+                (span / due_ms - 1) * 100, latest);
   }
 }
 
