@@ -42,7 +42,7 @@ class AlsaSpeaker final : public Speaker {
     const TonePacer::Start start = pacer_.start_tone();
     synth_.start_tone(duration_cs, frequency, start.continuity);
     const bool sounds = synth_.samples_left() > 0 && !broken_;
-    if (sounds) write_tone(start.continuity);
+    if (sounds) write_tone(start);
     const Clock::time_point end = pacer_.finish_tone(start.at, duration_cs);
     if (sounds) quiet_at_ = end + frames_time(lead_);
   }
@@ -58,28 +58,43 @@ class AlsaSpeaker final : public Speaker {
   }
 
  private:
-  void write_tone(Continuity continuity) {
-    if (!playing_ || continuity == Continuity::fresh) begin_run();
+  void write_tone(const TonePacer::Start& start) {
+    if (!playing_ || start.continuity == Continuity::fresh) begin_run(start.at);
     while (!broken_) {
       const std::size_t count = synth_.render(chunk_);
       if (count == 0) break;
-      broken_ = !pcm_->write(std::span(chunk_).first(count));
+      write(std::span(chunk_).first(count));
     }
   }
 
   // A run from rest starts from a known state: an empty, prepared stream and the whole lead.
-  // Only while the last sound still plays is the stream kept, its queue topped up to the lead,
-  // so that the new sound does not cut the end of the last one.
-  void begin_run() {
-    const snd_pcm_sframes_t queued =
-        playing_ && pacer_.clock().now() < quiet_at_ ? pcm_->queued() : 0;
-    if (queued == 0 && !pcm_->prepare()) {
-      broken_ = true;
+  // Only while the last sound still plays is the stream kept, so that the new sound does not
+  // cut the end of the last one: silence then fills the time since the last sound ended, as
+  // the clock measures it, and the new one sounds as far after the key as the first did.
+  // (The device's own count of what it holds moves a whole server cycle at a time.)
+  void begin_run(Clock::time_point at) {
+    const bool still_playing = playing_ && pacer_.clock().now() < quiet_at_ && pcm_->queued() > 0;
+    if (!still_playing) {
+      broken_ = !pcm_->prepare();
+      playing_ = !broken_;
+      run_start_ = at;
+      written_ = 0;
+      write_silence(lead_);
       return;
     }
-    playing_ = true;
-    const auto wanted = static_cast<snd_pcm_sframes_t>(lead_) - queued;
-    if (wanted > 0) broken_ = !pcm_->write_silence(static_cast<snd_pcm_uframes_t>(wanted));
+    const auto since_start = std::chrono::duration_cast<std::chrono::microseconds>(at - run_start_);
+    const auto due = static_cast<std::int64_t>(lead_) + since_start.count() * sample_rate / 1'000'000;
+    if (due > written_) write_silence(static_cast<snd_pcm_uframes_t>(due - written_));
+  }
+
+  void write(std::span<const std::int16_t> samples) {
+    broken_ = broken_ || !pcm_->write(samples);
+    written_ += static_cast<std::int64_t>(samples.size());
+  }
+
+  void write_silence(snd_pcm_uframes_t frames) {
+    broken_ = broken_ || !pcm_->write_silence(frames);
+    written_ += static_cast<std::int64_t>(frames);
   }
 
   // The last sound plays to its end before the device closes.
@@ -99,7 +114,9 @@ class AlsaSpeaker final : public Speaker {
   std::array<std::int16_t, 960> chunk_{};
   bool playing_ = false;  // prepared and written to since the last stop
   bool broken_ = false;
-  Clock::time_point quiet_at_{};  // when what has been written will have played
+  Clock::time_point quiet_at_{};   // when what has been written will have played
+  Clock::time_point run_start_{};  // when the run that the stream plays began
+  std::int64_t written_ = 0;       // frames written since then, its lead included
 };
 
 }  // namespace
