@@ -99,6 +99,37 @@ void print_median_max(const char* what, std::vector<double> values) {
               values[values.size() / 2], values.back());
 }
 
+// 50 arrows at 50 a second in the puzzle, each a tile move and its click of two ticks: the
+// clicks heard, how far apart they start, and when the last frame comes.
+void click_burst(const PrivatePipewire& pipewire, Game& game) {
+  game.send("w");  // the deal, a click per tile
+  game.drain(1500ms);
+  MonitorRecording recording(pipewire, MONITOR_RECORDER);
+  std::this_thread::sleep_for(500ms);
+  constexpr int keys = 50;
+  const auto start = Clock::now();
+  Clock::time_point last_key{};
+  for (int i = 0; i < keys; ++i) {
+    std::this_thread::sleep_until(start + 20ms * i);
+    last_key = game.send(i % 2 == 0 ? "\x1b[C" : "\x1b[D");
+  }
+  game.drain(300ms);
+  recording.stop();
+  // A click's two ticks lie 3 ms apart; clicks 20 ms apart.
+  const auto clicks = testing_support::sound_stretches(recording.samples(), static_cast<std::size_t>(5 * samples_per_ms));
+  std::vector<double> apart;
+  for (std::size_t i = 1; i < clicks.size(); ++i) {
+    apart.push_back(static_cast<double>(clicks[i].start - clicks[i - 1].start) / samples_per_ms);
+  }
+  const double last_sound = clicks.empty() ? -1 :
+      std::chrono::duration<double, std::milli>(recording.time_of(clicks.back().start) - last_key).count();
+  std::printf("  %d arrows at 50 a second in the puzzle: %zu clicks heard, the last %.1f ms after the last key\n",
+              keys, clicks.size(), last_sound);
+  print_median_max("clicks apart (20 ms due)", apart);
+  game.send("m");
+  game.frame_with("KAVRIN v.2.0");
+}
+
 void run(const std::string& binary, int min_quantum, int sweeps) {
   std::printf("\n%s\n", min_quantum == 0 ? "PipeWire's own cycle" : "every cycle at least 1024 frames");
   PrivatePipewire pipewire(min_quantum);
@@ -150,6 +181,7 @@ void run(const std::string& binary, int min_quantum, int sweeps) {
 
   std::this_thread::sleep_for(3s);  // the stream rests a second after the last sound
   print_idle(pipewire, game, "after the sweeps:");
+  click_burst(pipewire, game);
   game.quit();
 }
 
