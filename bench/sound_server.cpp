@@ -115,16 +115,16 @@ void click_burst(const PrivatePipewire& pipewire, Game& game) {
   }
   game.drain(300ms);
   recording.stop();
-  // A click's two ticks lie 3 ms apart; clicks 20 ms apart.
-  const auto clicks = testing_support::sound_stretches(recording.samples(), static_cast<std::size_t>(5 * samples_per_ms));
+  // A tick sounds for 2.3 ms of its 3; clicks, two ticks each, start 20 ms apart.
+  const auto ticks = testing_support::sound_stretches(recording.samples(), static_cast<std::size_t>(samples_per_ms / 2));
   std::vector<double> apart;
-  for (std::size_t i = 1; i < clicks.size(); ++i) {
-    apart.push_back(static_cast<double>(clicks[i].start - clicks[i - 1].start) / samples_per_ms);
+  for (std::size_t i = 2; i < ticks.size(); i += 2) {
+    apart.push_back(static_cast<double>(ticks[i].start - ticks[i - 2].start) / samples_per_ms);
   }
-  const double last_sound = clicks.empty() ? -1 :
-      std::chrono::duration<double, std::milli>(recording.time_of(clicks.back().start) - last_key).count();
-  std::printf("  %d arrows at 50 a second in the puzzle: %zu clicks heard, the last %.1f ms after the last key\n",
-              keys, clicks.size(), last_sound);
+  const double last_sound = ticks.empty() ? -1 :
+      std::chrono::duration<double, std::milli>(recording.time_of(ticks.back().start) - last_key).count();
+  std::printf("  %d arrows at 50 a second in the puzzle: %zu ticks heard (2 a click), the last %.1f ms "
+              "after the last key\n", keys, ticks.size(), last_sound);
   print_median_max("clicks apart (20 ms due)", apart);
   game.send("m");
   game.frame_with("KAVRIN v.2.0");
