@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "proc_stats.h"
-#include "pty_process.h"
+#include "support/pty_process.h"
 #include "support/private_pipewire.h"
 #include "support/sound_stretches.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using bench::Clock;
+using Clock = std::chrono::steady_clock;
+using testing_support::Launch;
+using testing_support::PtyProcess;
 using testing_support::MonitorRecording;
 using testing_support::PrivatePipewire;
 
@@ -33,41 +35,52 @@ struct Sweep {
 
 class Game {
  public:
-  Game(const std::string& binary, const PrivatePipewire& pipewire, const std::string& dir)
-      : process_({binary}, environment(pipewire), dir) {}
+  Game(const std::string& binary, const PrivatePipewire& pipewire, const std::filesystem::path& dir)
+      : process_(launch(binary, pipewire, dir), [this](std::string_view out) { unread_ += out; }) {}
 
   pid_t pid() const { return process_.pid(); }
 
+  // Frames until one holds `needle`; false when none did within `limit`.
   bool frame_with(std::string_view needle, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      bool found = false;
-      const std::string frame = process_.read_until(frame_end, 10s, &found);
-      if (!found) return false;
-      if (frame.find(needle) != std::string::npos) return true;
-    }
-    return false;
+    const auto found = [&] {
+      const std::size_t at = unread_.find(needle);
+      return at != std::string::npos && unread_.find(frame_end, at) != std::string::npos;
+    };
+    const bool seen = process_.read_until(found, limit);
+    unread_.clear();
+    return seen;
   }
 
   Clock::time_point send(std::string_view keys) {
     const auto at = Clock::now();
-    process_.send(keys);
+    process_.write(keys);
     return at;
   }
-  void drain(std::chrono::milliseconds quiet) { process_.drain(quiet); }
+  // Output until `quiet` passes with nothing more.
+  void drain(std::chrono::milliseconds quiet) {
+    while (process_.read(quiet)) {
+    }
+    unread_.clear();
+  }
   void quit() {
-    process_.send("q");
-    process_.read_to_end(5s);
+    process_.write("q");
+    process_.wait_for_exit(5s);
   }
 
  private:
-  static std::vector<bench::PtyProcess::Env> environment(const PrivatePipewire& pipewire) {
-    std::vector<bench::PtyProcess::Env> env = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}};
-    for (const auto& [name, value] : pipewire.client_environment()) env.push_back({name, value});
-    return env;
+  static Launch launch(const std::string& binary, const PrivatePipewire& pipewire,
+                       const std::filesystem::path& dir) {
+    Launch launch;
+    launch.program = binary;
+    launch.dir = dir;
+    launch.start_modes = testing_support::StartModes::raw;
+    launch.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}};
+    for (const auto& variable : pipewire.client_environment()) launch.environment.push_back(variable);
+    return launch;
   }
 
-  bench::PtyProcess process_;
+  std::string unread_;
+  PtyProcess process_;
 };
 
 // Voluntary context switches (each one a wake-up) of the server's and the game's threads
@@ -139,7 +152,7 @@ void run(const std::string& binary, int min_quantum, int sweeps) {
   }
   const std::filesystem::path dir = pipewire.folder() / "game";
   std::filesystem::create_directories(dir);
-  Game game(binary, pipewire, dir.string());
+  Game game(binary, pipewire, dir);
   if (!game.frame_with("KAVRIN v.2.0")) {
     std::printf("  the game did not show its menu\n");
     return;
