@@ -313,7 +313,9 @@ void idle(const std::string& binary) {
 // Arrows at 50 a second for 2 s, each a tile move and its click: a tick takes a few
 // milliseconds, so the last move should be on the screen within a frame of the last key.
 void key_burst(const std::string& binary) {
-  std::printf("key burst: 100 arrows at 50 a second in the puzzle; last key to the end of the last frame\n");
+  std::printf(
+      "key burst: 100 arrows at 50 a second in the puzzle; last key to the end of the last "
+      "frame\n");
   std::vector<std::string_view> keys;
   for (int i = 0; i < 100; ++i) keys.push_back(i % 2 == 0 ? right : left);
   for (Sound sound : {Sound::no_card, Sound::alsa_null}) {

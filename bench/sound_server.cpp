@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "proc_stats.h"
-#include "support/pty_process.h"
 #include "support/private_pipewire.h"
+#include "support/pty_process.h"
 #include "support/sound_stretches.h"
 
 namespace {
@@ -20,9 +20,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing_support::Launch;
-using testing_support::PtyProcess;
 using testing_support::MonitorRecording;
 using testing_support::PrivatePipewire;
+using testing_support::PtyProcess;
 
 constexpr std::string_view frame_end = "\x1b[?2026l";
 constexpr double samples_per_ms = testing_support::recording_rate / 1000.0;
@@ -75,7 +75,8 @@ class Game {
     launch.dir = dir;
     launch.start_modes = testing_support::StartModes::raw;
     launch.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}};
-    for (const auto& variable : pipewire.client_environment()) launch.environment.push_back(variable);
+    for (const auto& variable : pipewire.client_environment())
+      launch.environment.push_back(variable);
     return launch;
   }
 
@@ -86,9 +87,11 @@ class Game {
 // Voluntary context switches (each one a wake-up) of the server's and the game's threads
 // over 5 s, and the sink's state at the end.
 void print_idle(const PrivatePipewire& pipewire, const Game& game, const char* where) {
-  const bench::ProcStats s0 = bench::proc_stats(pipewire.server_pid()), g0 = bench::proc_stats(game.pid());
+  const bench::ProcStats s0 = bench::proc_stats(pipewire.server_pid()),
+                         g0 = bench::proc_stats(game.pid());
   std::this_thread::sleep_for(5s);
-  const bench::ProcStats s1 = bench::proc_stats(pipewire.server_pid()), g1 = bench::proc_stats(game.pid());
+  const bench::ProcStats s1 = bench::proc_stats(pipewire.server_pid()),
+                         g1 = bench::proc_stats(game.pid());
   std::printf("  idle 5 s in the menu %-22s server %5llu wake-ups, game %5llu; sink %s\n", where,
               static_cast<unsigned long long>(s1.voluntary_switches - s0.voluntary_switches),
               static_cast<unsigned long long>(g1.voluntary_switches - g0.voluntary_switches),
@@ -98,10 +101,12 @@ void print_idle(const PrivatePipewire& pipewire, const Game& game, const char* w
 Sweep measure(const MonitorRecording& recording, testing_support::SoundStretch stretch,
               Clock::time_point key) {
   Sweep sweep;
-  sweep.latency_ms = std::chrono::duration<double, std::milli>(recording.time_of(stretch.start) - key).count();
+  sweep.latency_ms =
+      std::chrono::duration<double, std::milli>(recording.time_of(stretch.start) - key).count();
   sweep.span_ms = static_cast<double>(stretch.end - stretch.start) / samples_per_ms;
   sweep.largest_gap_ms =
-      static_cast<double>(testing_support::longest_quiet_run(recording.samples(), stretch)) / samples_per_ms;
+      static_cast<double>(testing_support::longest_quiet_run(recording.samples(), stretch)) /
+      samples_per_ms;
   return sweep;
 }
 
@@ -129,22 +134,28 @@ void click_burst(const PrivatePipewire& pipewire, Game& game) {
   game.drain(300ms);
   recording.stop();
   // A tick sounds for 2.3 ms of its 3; clicks, two ticks each, start 20 ms apart.
-  const auto ticks = testing_support::sound_stretches(recording.samples(), static_cast<std::size_t>(samples_per_ms / 2));
+  const auto ticks = testing_support::sound_stretches(recording.samples(),
+                                                      static_cast<std::size_t>(samples_per_ms / 2));
   std::vector<double> apart;
   for (std::size_t i = 2; i < ticks.size(); i += 2) {
     apart.push_back(static_cast<double>(ticks[i].start - ticks[i - 2].start) / samples_per_ms);
   }
-  const double last_sound = ticks.empty() ? -1 :
-      std::chrono::duration<double, std::milli>(recording.time_of(ticks.back().start) - last_key).count();
-  std::printf("  %d arrows at 50 a second in the puzzle: %zu ticks heard (2 a click), the last %.1f ms "
-              "after the last key\n", keys, ticks.size(), last_sound);
+  const double last_sound = ticks.empty() ? -1
+                                          : std::chrono::duration<double, std::milli>(
+                                                recording.time_of(ticks.back().start) - last_key)
+                                                .count();
+  std::printf(
+      "  %d arrows at 50 a second in the puzzle: %zu ticks heard (2 a click), the last %.1f ms "
+      "after the last key\n",
+      keys, ticks.size(), last_sound);
   print_median_max("clicks apart (20 ms due)", apart);
   game.send("m");
   game.frame_with("KAVRIN v.2.0");
 }
 
 void run(const std::string& binary, int min_quantum, int sweeps) {
-  std::printf("\n%s\n", min_quantum == 0 ? "PipeWire's own cycle" : "every cycle at least 1024 frames");
+  std::printf("\n%s\n",
+              min_quantum == 0 ? "PipeWire's own cycle" : "every cycle at least 1024 frames");
   PrivatePipewire pipewire(min_quantum);
   if (!pipewire.ready()) {
     std::printf("  the private PipeWire did not start\n");
@@ -175,7 +186,8 @@ void run(const std::string& binary, int min_quantum, int sweeps) {
   game.frame_with("KAVRIN v.2.0");
   recording.stop();
 
-  const auto stretches = testing_support::sound_stretches(recording.samples(), static_cast<std::size_t>(100 * samples_per_ms));
+  const auto stretches = testing_support::sound_stretches(
+      recording.samples(), static_cast<std::size_t>(100 * samples_per_ms));
   if (stretches.size() != keys.size()) {
     std::printf("  %zu sounds recorded for %zu sweeps\n", stretches.size(), keys.size());
     return;
@@ -214,7 +226,8 @@ int main(int argc, char** argv) {
     std::printf("not taken: no PipeWire here (missing %s)\n", missing.c_str());
     return 0;
   }
-  std::printf("sound through a private PipeWire (null sink, monitor recorded): %s\n", binary.c_str());
+  std::printf("sound through a private PipeWire (null sink, monitor recorded): %s\n",
+              binary.c_str());
   run(binary, 0, sweeps);
   run(binary, 1024, sweeps);
 }

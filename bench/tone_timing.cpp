@@ -105,9 +105,10 @@ void sweep_span(const char* name, console::Speaker& speaker) {
     }
     const double span = ms_since(start);
     const double due_ms = std::chrono::duration<double, std::milli>(due - start).count();
-    std::printf("sweep with duration %d through %s: %.2f ms (due %.0f ms, %+.3f %%), latest return "
-                "%.2f ms after a tone's due end\n", d, name, span, due_ms,
-                (span / due_ms - 1) * 100, latest);
+    std::printf(
+        "sweep with duration %d through %s: %.2f ms (due %.0f ms, %+.3f %%), latest return "
+        "%.2f ms after a tone's due end\n",
+        d, name, span, due_ms, (span / due_ms - 1) * 100, latest);
   }
 }
 

@@ -167,7 +167,8 @@ TEST(AlsaSpeaker, AfterRestTheNextSoundHasItsLeadAndIsWhole) {
   const auto bursts = bursts_in(samples);
   ASSERT_EQ(bursts.size(), 2u);
   const std::size_t lead = bursts[0].start;
-  EXPECT_NEAR(static_cast<double>(bursts[1].start - bursts[0].end), static_cast<double>(lead), 32.0);
+  EXPECT_NEAR(static_cast<double>(bursts[1].start - bursts[0].end), static_cast<double>(lead),
+              32.0);
   for (const Burst& b : bursts) EXPECT_NEAR(static_cast<double>(b.end - b.start), 2400.0, 32.0);
 }
 

@@ -34,15 +34,18 @@ struct Tone {
 // The sweep at the default duration setting 5: two tones of 25 hundredths, 27 of 5.
 std::vector<Tone> default_sweep() {
   std::vector<Tone> tones = {{500, 250}, {370, 250}};
-  for (const int f : {500,  570,  660,  750,  840,  930,  1020, 1110, 1200, 1300, 1400, 1510, 1625, 1740,
-                      1860, 1995, 2135, 2250, 2400, 2550, 2710, 2945, 3180, 3425, 3685, 3965, 4110}) {
+  for (const int f :
+       {500,  570,  660,  750,  840,  930,  1020, 1110, 1200, 1300, 1400, 1510, 1625, 1740,
+        1860, 1995, 2135, 2250, 2400, 2550, 2710, 2945, 3180, 3425, 3685, 3965, 4110}) {
     tones.push_back({f, 50});
   }
   return tones;
 }
 
 // What the PC timer sounds for a frequency.
-double timer_pitch(int frequency) { return 1'193'182.0 / static_cast<double>(1'331'000 / frequency); }
+double timer_pitch(int frequency) {
+  return 1'193'182.0 / static_cast<double>(1'331'000 / frequency);
+}
 
 struct Stretch {
   std::size_t from, to;
@@ -71,7 +74,8 @@ std::string sweep_faults(const std::vector<std::int16_t>& samples, SoundStretch 
     }
     const double at_ms = static_cast<double>(i - quiet - sweep.start) / samples_per_ms;
     if (quiet > 2 && whole_cycles(quiet)) dropped.push_back({i - quiet, i});
-    if (quiet > 2 && !whole_cycles(quiet)) faults << "a gap of " << quiet << " samples at " << at_ms << " ms; ";
+    if (quiet > 2 && !whole_cycles(quiet))
+      faults << "a gap of " << quiet << " samples at " << at_ms << " ms; ";
     quiet = 0;
   }
   std::size_t offset = sweep.start;
@@ -85,7 +89,8 @@ std::string sweep_faults(const std::vector<std::int16_t>& samples, SoundStretch 
     const std::vector<std::int16_t> wave(samples.begin() + static_cast<std::ptrdiff_t>(part.from),
                                          samples.begin() + static_cast<std::ptrdiff_t>(part.to));
     const double want = timer_pitch(tone.frequency);
-    const double got = speaker_test::pitch_from_zero_crossings(wave, testing_support::recording_rate);
+    const double got =
+        speaker_test::pitch_from_zero_crossings(wave, testing_support::recording_rate);
     if (std::abs(got / want - 1.0) > 0.005) {
       faults << tone.frequency << " Hz sounds at " << got << " Hz, not " << want << "; ";
     }
@@ -130,24 +135,29 @@ TEST_P(ThroughPipewire, SweepsAreWholeWithoutGapsAndTheSinkSleepsWhileTheGameWai
   for (const auto& variable : pipewire.client_environment()) launch.environment.push_back(variable);
   PtyScreen game(launch);
   ASSERT_TRUE(game.started());
-  ASSERT_TRUE(game.wait_until([&] { return testing_support::menu_shown(game); })) << game.screen().all_text();
-  EXPECT_TRUE(sink_sleeps()) << "the sink runs before any sound: " << pipewire.node_state(testing_support::test_sink_name);
+  ASSERT_TRUE(game.wait_until([&] { return testing_support::menu_shown(game); }))
+      << game.screen().all_text();
+  EXPECT_TRUE(sink_sleeps()) << "the sink runs before any sound: "
+                             << pipewire.node_state(testing_support::test_sink_name);
 
   // Two recorders: one that misses a cycle on a loaded machine loses it from its recording
   // only, while what the game does wrong is in both.
   MonitorRecording first(pipewire, MONITOR_RECORDER), second(pipewire, MONITOR_RECORDER);
   const auto recording = [&] {
-    return first.sample_count() > 10 * samples_per_ms && second.sample_count() > 10 * samples_per_ms;
+    return first.sample_count() > 10 * samples_per_ms &&
+           second.sample_count() > 10 * samples_per_ms;
   };
   ASSERT_TRUE(game.wait_until(recording)) << pipewire.logs();
   for (const std::string keys : {"s", "5\r", "5\r"}) {
     game.send(keys);
     ASSERT_TRUE(game.wait_until([&] { return !prompt_shown(game); })) << game.screen().all_text();
-    ASSERT_TRUE(game.wait_until([&] { return prompt_shown(game); }, 15s)) << game.screen().all_text();
+    ASSERT_TRUE(game.wait_until([&] { return prompt_shown(game); }, 15s))
+        << game.screen().all_text();
     game.settle(300ms);  // a user reading the prompt; the stream runs dry meanwhile
   }
   game.send("\r");
-  ASSERT_TRUE(game.wait_until([&] { return testing_support::menu_shown(game); })) << game.screen().all_text();
+  ASSERT_TRUE(game.wait_until([&] { return testing_support::menu_shown(game); }))
+      << game.screen().all_text();
   first.stop();
   second.stop();
 
@@ -164,13 +174,17 @@ TEST_P(ThroughPipewire, SweepsAreWholeWithoutGapsAndTheSinkSleepsWhileTheGameWai
   EXPECT_TRUE(sink_sleeps()) << "the sink runs on in the menu after the sweeps: "
                              << pipewire.node_state(testing_support::test_sink_name);
   // The server's client library says nothing over the game's screen.
-  EXPECT_FALSE(std::regex_search(game.output(), std::regex(R"(\[[EWI]\]\[)"))) << game.screen().all_text();
+  EXPECT_FALSE(std::regex_search(game.output(), std::regex(R"(\[[EWI]\]\[)")))
+      << game.screen().all_text();
   game.send("q");
   EXPECT_TRUE(game.wait_for_exit().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cycles, ThroughPipewire,
-                         testing::Values(Cycle{"DefaultCycle", 0}, Cycle{"CycleOf1024Frames", 1024}),
-                         [](const testing::TestParamInfo<Cycle>& c) { return std::string(c.param.name); });
+                         testing::Values(Cycle{"DefaultCycle", 0},
+                                         Cycle{"CycleOf1024Frames", 1024}),
+                         [](const testing::TestParamInfo<Cycle>& c) {
+                           return std::string(c.param.name);
+                         });
 
 }  // namespace

@@ -9,10 +9,10 @@
 
 namespace {
 
-using console::Continuity;
 using console::amplitude;
-using console::sample_rate;
+using console::Continuity;
 using console::render_tone;
+using console::sample_rate;
 using console::ToneSynth;
 using speaker_test::amplitude_at;
 using speaker_test::folded;

@@ -97,7 +97,8 @@ std::string output_of(const std::vector<std::string>& argv, const Environment& e
   const auto deadline = Clock::now() + limit;
   for (bool open = true; open && Clock::now() < deadline;) {
     pollfd fd{out[0], POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (::poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
     char buffer[65536];
     const ssize_t n = ::read(out[0], buffer, sizeof buffer);
@@ -106,7 +107,8 @@ std::string output_of(const std::vector<std::string>& argv, const Environment& e
   }
   ::close(out[0]);
   int status = 0;
-  if (pid > 0 && !wait_until_ended(pid, std::max<Clock::duration>(deadline - Clock::now(), 1s), status)) {
+  if (pid > 0 &&
+      !wait_until_ended(pid, std::max<Clock::duration>(deadline - Clock::now(), 1s), status)) {
     ::kill(pid, SIGKILL);
     wait_until_ended(pid, 3s, status);
     return {};
@@ -119,7 +121,8 @@ bool on_path(const std::string& program) {
   std::string dirs = path ? path : "/usr/bin:/bin";
   for (std::size_t from = 0; from <= dirs.size();) {
     const std::size_t to = std::min(dirs.find(':', from), dirs.size());
-    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(from, to - from)) / program;
+    const std::filesystem::path candidate =
+        std::filesystem::path(dirs.substr(from, to - from)) / program;
     if (::access(candidate.c_str(), X_OK) == 0) return true;
     from = to + 1;
   }

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
@@ -96,8 +96,10 @@ bool any_file(const char* pattern) {
 }
 
 std::filesystem::path make_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kavrin-pipewire-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "kavrin-pipewire-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a temporary directory");
   return pattern;
 }
 
@@ -120,7 +122,8 @@ PrivatePipewire::PrivatePipewire(int min_quantum) : folder_(make_folder()) {
   std::filesystem::create_directories(runtime);
   ::chmod(runtime.c_str(), 0700);
   write_file(folder_ / "server" / "pipewire.conf", server_config(min_quantum));
-  write_file(folder_ / "config" / "wireplumber" / "main.lua.d" / "51-kavrin-test.lua", session_main_fragment);
+  write_file(folder_ / "config" / "wireplumber" / "main.lua.d" / "51-kavrin-test.lua",
+             session_main_fragment);
   write_file(folder_ / "config" / "wireplumber" / "bluetooth.lua.d" / "51-kavrin-test.lua",
              session_bluetooth_fragment);
   std::filesystem::create_directories(folder_ / "state");
@@ -174,7 +177,8 @@ std::string PrivatePipewire::logs() const {
          read_file(folder_ / "wireplumber.log");
 }
 
-MonitorRecording::MonitorRecording(const PrivatePipewire& pipewire, const std::string& recorder_program) {
+MonitorRecording::MonitorRecording(const PrivatePipewire& pipewire,
+                                   const std::string& recorder_program) {
   // A capture stream aimed at a sink records what the sink plays.
   recorder_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{recorder_program, std::string("pipewire:NODE=") + test_sink_name},

@@ -30,7 +30,8 @@ inline std::vector<SoundStretch> sound_stretches(const std::vector<std::int16_t>
 
 // The longest run of quiet samples inside a stretch. A square wave crosses zero within a
 // sample or two, so anything longer is a gap.
-inline std::size_t longest_quiet_run(const std::vector<std::int16_t>& samples, SoundStretch stretch) {
+inline std::size_t longest_quiet_run(const std::vector<std::int16_t>& samples,
+                                     SoundStretch stretch) {
   std::size_t run = 0, longest = 0;
   for (std::size_t i = stretch.start; i < stretch.end; ++i) {
     run = std::abs(samples[i]) <= quiet_level ? run + 1 : 0;

@@ -218,7 +218,8 @@ TEST(TerminalDevice, LetsTheSpeakerRestWhileItWaitsForAKey) {
   VtermScreen& vt = session.screen();
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << vt.all_text();
   int count = 0;
-  for (const TypedKey& key : std::vector<TypedKey>{{"a", "97"}, {"\x1b[A", "0:72"}, {"\x1b", "27"}}) {
+  for (const TypedKey& key :
+       std::vector<TypedKey>{{"a", "97"}, {"\x1b[A", "0:72"}, {"\x1b", "27"}}) {
     session.settle(std::chrono::milliseconds(50));
     session.send(key.bytes);
     const std::string want = std::to_string(++count) + ": " + key.echoed + " (rested)";

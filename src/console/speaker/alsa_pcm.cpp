@@ -33,8 +33,7 @@ bool set_hardware(snd_pcm_t* pcm, snd_pcm_uframes_t& buffer, snd_pcm_uframes_t& 
          snd_pcm_hw_params_set_rate(pcm, hw, sample_rate, 0) >= 0 &&
          snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer_time, nullptr) >= 0 &&
          snd_pcm_hw_params_set_period_time_near(pcm, hw, &period_time, nullptr) >= 0 &&
-         snd_pcm_hw_params(pcm, hw) >= 0 &&
-         snd_pcm_hw_params_get_buffer_size(hw, &buffer) >= 0 &&
+         snd_pcm_hw_params(pcm, hw) >= 0 && snd_pcm_hw_params_get_buffer_size(hw, &buffer) >= 0 &&
          snd_pcm_hw_params_get_period_size(hw, &period, nullptr) >= 0;
 }
 
@@ -43,8 +42,7 @@ bool set_software(snd_pcm_t* pcm, snd_pcm_uframes_t start, snd_pcm_uframes_t per
   snd_pcm_sw_params_alloca(&sw);
   return snd_pcm_sw_params_current(pcm, sw) >= 0 &&
          snd_pcm_sw_params_set_start_threshold(pcm, sw, start) >= 0 &&
-         snd_pcm_sw_params_set_avail_min(pcm, sw, period) >= 0 &&
-         snd_pcm_sw_params(pcm, sw) >= 0;
+         snd_pcm_sw_params_set_avail_min(pcm, sw, period) >= 0 && snd_pcm_sw_params(pcm, sw) >= 0;
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ class AlsaSpeaker final : public Speaker {
       return;
     }
     const auto since_start = std::chrono::duration_cast<std::chrono::microseconds>(at - run_start_);
-    const auto due = static_cast<std::int64_t>(lead_) + since_start.count() * sample_rate / 1'000'000;
+    const auto due =
+        static_cast<std::int64_t>(lead_) + since_start.count() * sample_rate / 1'000'000;
     if (due > written_) write_silence(static_cast<snd_pcm_uframes_t>(due - written_));
   }
 
