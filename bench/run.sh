@@ -50,7 +50,7 @@ else
   echo "  not taken: valgrind is missing"
 fi
 
-section "3-5, 7. The real program on a pseudo-terminal: start-up, latency, idle, memory"
+section "3-5, 7, 9. The real program on a pseudo-terminal: start-up, latency, idle, key burst, memory"
 "$bin/bench_live_session" "$build/kavrin"
 
 section "6. Tone timing (the ALSA default PCM is the null device here, through a scratch ~/.asoundrc)"
@@ -59,7 +59,7 @@ printf 'pcm.!default {\n  type null\n}\n' >"$alsa_home/.asoundrc"
 HOME=$alsa_home "$bin/bench_tone_timing"
 rm -rf "$alsa_home"
 
-section "8. Sound through a private PipeWire (skipped where PipeWire is not installed)"
+section "10. Sound through a private PipeWire (skipped where PipeWire is not installed)"
 if [[ -x $bin/bench_sound_server ]]; then
   "$bin/bench_sound_server" "$build/kavrin"
 else
