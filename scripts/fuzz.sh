@@ -65,7 +65,8 @@ fuzz_run() {
   run_side_by_side "${FUZZ_SECONDS:?}" "$out" run_corpus || status=1
   for t in "${targets[@]}"; do
     echo "$t: $(executions "$out/$t.log") executions"
-    "$build/${t}_fuzzer" -merge=1 "fuzz/corpus/$t" "$out/new/$t" >/dev/null 2>&1
+    "$build/${t}_fuzzer" -merge=1 "fuzz/corpus/$t" "$out/new/$t" >/dev/null 2>&1 ||
+      echo "$t: the new finds could not be merged into fuzz/corpus/$t"
   done
   if [[ -n "$(ls -A "$out/artifacts")" ]]; then
     echo "Findings in $out/artifacts:"

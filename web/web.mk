@@ -5,17 +5,9 @@
 #   make bench-web  figures: program size, load to the first menu, key to frame
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8080
-# Debian's emscripten finds its JavaScript helpers only through NODE_PATH. It builds its system
-# libraries into its cache on first use: a user who cannot write the shared one gets their own,
-# in the build folder when there is no home to keep it in.
+# Debian's emscripten finds its JavaScript helpers only through NODE_PATH. Its cache comes
+# built and frozen (FROZEN_CACHE), so every user builds from the shared one, read-only.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
-ifeq ($(shell test -w /usr/share/emscripten/cache && echo yes),)
-ifeq ($(shell test -w "$(HOME)" && echo yes),)
-WEB_ENV += EM_CACHE=$(CURDIR)/$(WEB_BUILD)/emscripten-cache
-else
-WEB_ENV += EM_CACHE=$(HOME)/.cache/kavrin-emscripten
-endif
-endif
 # Built for size, without exceptions (a throw stops the program, and the page reports it);
 # the empty flags clear what an older build tree may still have cached.
 WEB_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DKAVRIN_TESTS=OFF "-DCMAKE_CXX_FLAGS="
