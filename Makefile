@@ -58,6 +58,7 @@ clean:
 
 distclean: clean
 	@rm -rf play
+	@echo "Removed play/ with its settings"
 
 # The browser build and its tests live in web/; sanitizer and fuzz runs and the Debian
 # package in mk/.
