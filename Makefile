@@ -53,7 +53,8 @@ install:
 
 # Everything the build made. play/ holds the settings of `make play`: only distclean takes it.
 clean:
-	@rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(DEB_BUILD) build build-* web/node_modules
+	@rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(DEB_BUILD) build build-* \
+	  web/node_modules
 	@echo "Removed the build folders and web/node_modules; make distclean removes play/ too"
 
 distclean: clean

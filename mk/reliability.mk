@@ -30,8 +30,9 @@ check:
 
 # The fuzz runs are in scripts/fuzz.sh; without clang a user who is not root is told in one
 # line that they are skipped.
-FUZZ_ENV = FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_CI_SECONDS=$(FUZZ_CI_SECONDS) \
-           FUZZ_TARGETS="$(FUZZ_TARGETS)" FUZZ_FLAGS="$(FUZZ_FLAGS)" JOBS=$(JOBS)
+FUZZ_ENV = FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) \
+           FUZZ_CI_SECONDS=$(FUZZ_CI_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" \
+           FUZZ_FLAGS="$(FUZZ_FLAGS)" JOBS=$(JOBS)
 
 fuzz-build:
 	@$(FUZZ_ENV) scripts/fuzz.sh build

@@ -44,7 +44,8 @@ if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
   echo "Installing ${missing[*]} ..."
   export DEBIAN_FRONTEND=noninteractive
   apt-get -o DPkg::Lock::Timeout=600 update -qq
-  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" \
+    >/dev/null
   exit 0
 fi
 
@@ -55,7 +56,9 @@ if [[ ${#missing_needed[@]} -gt 0 ]]; then
 fi
 if [[ ${#missing_optional[@]} -gt 0 ]]; then
   if [[ -n $part ]]; then
-    echo "$part: skipped, it needs ${missing_optional[*]} (sudo apt-get install ${missing_optional[*]}; as root make installs them)"
+    packages=${missing_optional[*]}
+    echo "$part: skipped, it needs $packages" \
+      "(sudo apt-get install $packages; as root make installs them)"
   else
     echo "This needs these Debian packages: ${missing_optional[*]}" >&2
     echo "Install them with:  sudo apt-get install ${missing_optional[*]}" >&2

@@ -30,7 +30,8 @@ ensure_tools() {
 }
 
 build_targets() {
-  cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    >/dev/null
   cmake --build "$build" -j "${JOBS:?}" --target "${targets[@]/%/_fuzzer}"
 }
 

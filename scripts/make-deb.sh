@@ -17,8 +17,8 @@ tar -cf - --exclude=./.git --exclude='./build*' --exclude=./play --exclude=node_
 
 echo "Building kavrin_${version}_${arch}.deb (log: $out/build.log) ..."
 start=$SECONDS
-if ! (cd "$out/src" && DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" DEB_BUILD_PROFILES=nocheck \
-        dpkg-buildpackage -us -uc -b -j"${JOBS:-2}") >"$out/build.log" 2>&1; then
+export DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" DEB_BUILD_PROFILES=nocheck
+if ! (cd "$out/src" && dpkg-buildpackage -us -uc -b -j"${JOBS:-2}") >"$out/build.log" 2>&1; then
   tail -n 40 "$out/build.log"
   echo "make deb: dpkg-buildpackage failed; the whole log is $out/build.log" >&2
   exit 1

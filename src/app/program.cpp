@@ -37,7 +37,9 @@ std::string save_report(const store::SaveError& error) {
 
 Program::Program(std::filesystem::path dir, std::unique_ptr<common::Random> random,
                  std::filesystem::path installed_data)
-    : random_(std::move(random)), dir_(std::move(dir)), installed_data_(std::move(installed_data)) {}
+    : random_(std::move(random)),
+      dir_(std::move(dir)),
+      installed_data_(std::move(installed_data)) {}
 
 std::optional<store::LoadError> Program::load_files() {
   if (auto error = load_if_present(dir_ / settings_file_name, std::string(settings_file_name))) {

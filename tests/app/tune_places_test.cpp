@@ -29,6 +29,10 @@ struct TunePlacesCase {
 
 void PrintTo(const TunePlacesCase& c, std::ostream* os) { *os << c.name; }
 
+std::unique_ptr<common::Random> scripted_random() {
+  return std::make_unique<common::ScriptedRandom>(std::vector<double>{0.5});
+}
+
 class TunePlaces : public ::testing::TestWithParam<TunePlacesCase> {};
 
 std::vector<std::int16_t> factors(const store::FactStore& facts) {
@@ -45,8 +49,7 @@ TEST_P(TunePlaces, OwnTuneFirstThenTheInstalledOne) {
   if (c.installed_tune) installed.write("tiletune.dmz", *c.installed_tune);
   if (c.installed_settings) installed.write("tiles.sys", *c.installed_settings);
 
-  app::Program program(here.path(), std::make_unique<common::ScriptedRandom>(std::vector<double>{0.5}),
-                       installed.path());
+  app::Program program(here.path(), scripted_random(), installed.path());
   const std::optional<store::LoadError> error = program.load_files();
   ASSERT_FALSE(error.has_value()) << error->to_string();
   EXPECT_EQ(factors(program.facts()), c.factors);
@@ -74,8 +77,7 @@ TEST(TunePlaces, BrokenInstalledTuneIsReportedByItsWholePath) {
   TempDir here;
   TempDir installed;
   installed.write("tiletune.dmz", "factor(5)\nnotes(\n");
-  app::Program program(here.path(), std::make_unique<common::ScriptedRandom>(std::vector<double>{0.5}),
-                       installed.path());
+  app::Program program(here.path(), scripted_random(), installed.path());
   const std::optional<store::LoadError> error = program.load_files();
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->file, (installed.path() / "tiletune.dmz").string());

@@ -34,7 +34,9 @@ part=${2:-}
 if [[ ${#missing[@]} -gt 0 ]]; then
   if [[ $root == no ]]; then
     if [[ -n $part ]]; then
-      echo "$part: skipped, it needs ${missing[*]} (sudo apt-get install ${missing[*]}; as root make installs them)"
+      packages=${missing[*]}
+      echo "$part: skipped, it needs $packages" \
+        "(sudo apt-get install $packages; as root make installs them)"
     else
       echo "The browser build needs these Debian packages: ${missing[*]}" >&2
       echo "Install them with:  sudo apt-get install ${missing[*]}" >&2
@@ -44,7 +46,8 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   echo "Installing ${missing[*]} ..."
   export DEBIAN_FRONTEND=noninteractive
   apt-get -o DPkg::Lock::Timeout=600 update -qq
-  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" \
+    >/dev/null
 fi
 
 # npm keeps its cache in the home folder; a user without one keeps it beside the build.
@@ -58,7 +61,8 @@ if [[ "${1:-build}" == test && ! -d node_modules/playwright-core ]]; then
       cat "$log" >&2
       exit 1
     fi
-    echo "${part:-The browser tests}: skipped, npm could not install playwright-core (run  npm ci  in web/)"
+    echo "${part:-The browser tests}: skipped, npm could not install playwright-core" \
+      "(run  npm ci  in web/)"
     exit 2
   fi
 fi

@@ -21,7 +21,8 @@ def main():
     try:
         server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     except OSError as error:
-        sys.exit(f"play-web: cannot serve on port {port}: {error.strerror} (WEB_PORT=... for another)")
+        sys.exit(f"play-web: cannot serve on port {port}: {error.strerror}"
+                 " (WEB_PORT=... for another)")
     with server:
         try:
             server.serve_forever()
