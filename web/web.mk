@@ -5,12 +5,9 @@
 #   make bench-web  figures: program size, load to the first menu, key to frame
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8080
-# Debian's emscripten finds its JavaScript helpers only through NODE_PATH. It builds its system
-# libraries into its cache on first use: a user who cannot write the shared one gets their own.
+# Debian's emscripten finds its JavaScript helpers only through NODE_PATH. Its cache comes
+# built and frozen (FROZEN_CACHE), so every user builds from the shared one, read-only.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
-ifeq ($(shell test -w /usr/share/emscripten/cache && echo yes),)
-WEB_ENV += EM_CACHE=$(HOME)/.cache/kavrin-emscripten
-endif
 # Built for size, without exceptions (a throw stops the program, and the page reports it);
 # the empty flags clear what an older build tree may still have cached.
 WEB_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DKAVRIN_TESTS=OFF "-DCMAKE_CXX_FLAGS="
@@ -27,18 +24,17 @@ web:
 
 play-web: web
 	@echo "Kavrin is at http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C here stops the server)"
-	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/site $(WEB_PORT) >/dev/null
+	@python3 web/scripts/serve.py $(WEB_BUILD)/site $(WEB_PORT)
 
+# Without root and without the browser's tools these two say in one line that they are skipped
+# (status 2 from the script), and succeed.
 test-web:
-	@status=0; web/scripts/ensure-web-deps.sh test || status=$$?; \
-	if [ $$status -eq 2 ]; then echo "test-web: skipped, see above for what to install"; exit 0; fi; \
-	[ $$status -eq 0 ] || exit $$status
-	@$(MAKE) --no-print-directory web WEB_EXTRA_TARGETS=kavrin_device_probe
-	@node web/tests/run.mjs $(WEB_BUILD)/site $(WEB_BUILD)/probe
+	@if web/scripts/ensure-web-deps.sh test test-web; then \
+	  $(MAKE) web WEB_EXTRA_TARGETS=kavrin_device_probe && \
+	  node web/tests/run.mjs $(WEB_BUILD)/site $(WEB_BUILD)/probe; \
+	else [ $$? -eq 2 ]; fi
 
 bench-web:
-	@status=0; web/scripts/ensure-web-deps.sh test || status=$$?; \
-	if [ $$status -eq 2 ]; then echo "bench-web: skipped, see above for what to install"; exit 0; fi; \
-	[ $$status -eq 0 ] || exit $$status
-	@$(MAKE) --no-print-directory web
-	@node web/bench/figures.mjs $(WEB_BUILD)/site
+	@if web/scripts/ensure-web-deps.sh test bench-web; then \
+	  $(MAKE) web && node web/bench/figures.mjs $(WEB_BUILD)/site; \
+	else [ $$? -eq 2 ]; fi

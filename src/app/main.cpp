@@ -1,4 +1,5 @@
-// The game on the real terminal and loudspeaker, with its files in the current directory.
+// The game on the real terminal and loudspeaker, with its files in the current directory and
+// the installed tune as a fallback.
 #include <unistd.h>
 
 #include <exception>
@@ -6,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/program.h"
@@ -13,7 +15,14 @@
 #include "console/speaker/speaker.h"
 #include "console/terminal/terminal_device.h"
 
+// Where `cmake --install` puts the shipped tune; the build passes it in.
+#ifndef KAVRIN_DATA_DIR
+#error "KAVRIN_DATA_DIR is not defined"
+#endif
+
 namespace {
+
+constexpr std::string_view installed_data_dir = KAVRIN_DATA_DIR;
 
 class TerminalFrontend final : public app::Frontend {
  public:
@@ -39,14 +48,14 @@ class TerminalFrontend final : public app::Frontend {
 int main(int argc, char** argv) {
   const std::span<const char* const> args(argv + 1,
                                           static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
-  switch (app::parse_command_line(args)) {
-    case app::Command::help: std::cout << app::help_text(); return 0;
-    case app::Command::version: std::cout << app::version_text(); return 0;
-    case app::Command::play: break;
+  const app::CommandLine line = app::parse_command_line(args);
+  if (auto status = app::answer_command_line(line, installed_data_dir, std::cout, std::cerr)) {
+    return *status;
   }
-  TerminalFrontend frontend(app::mouse_off_asked(args) ? console::MouseReporting::off
-                                                       : console::MouseReporting::on);
-  app::Program program("", std::make_unique<common::TimeMixedRandom>());
+  TerminalFrontend frontend(line.mouse ? console::MouseReporting::on
+                                      : console::MouseReporting::off);
+  app::Program program("", std::make_unique<common::TimeMixedRandom>(),
+                       std::string(installed_data_dir));
   // Caught here so that the stack unwinds and the terminal is given back before the report.
   try {
     return app::run_program(frontend, program, std::cerr);

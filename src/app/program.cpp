@@ -35,12 +35,17 @@ std::string save_report(const store::SaveError& error) {
 
 }  // namespace
 
-Program::Program(std::filesystem::path dir, std::unique_ptr<common::Random> random)
-    : random_(std::move(random)), dir_(std::move(dir)) {}
+Program::Program(std::filesystem::path dir, std::unique_ptr<common::Random> random,
+                 std::filesystem::path installed_data)
+    : random_(std::move(random)),
+      dir_(std::move(dir)),
+      installed_data_(std::move(installed_data)) {}
 
 std::optional<store::LoadError> Program::load_files() {
-  if (auto error = load_if_present(settings_file_name)) return error;
-  if (auto error = load_if_present(tune_file_name)) return error;
+  if (auto error = load_if_present(dir_ / settings_file_name, std::string(settings_file_name))) {
+    return error;
+  }
+  if (auto error = load_tune()) return error;
   // A board read from a file has no tile windows behind it, and a stray blank fact would
   // send a tile into a cell that holds one: every run starts without a board.
   facts_.remove_all_facts(store::FactKind::db);
@@ -48,11 +53,21 @@ std::optional<store::LoadError> Program::load_files() {
   return std::nullopt;
 }
 
-std::optional<store::LoadError> Program::load_if_present(std::string_view name) {
-  const std::filesystem::path file = dir_ / name;
+// A tune of one's own beside the settings comes first; the installed one only stands in for it.
+std::optional<store::LoadError> Program::load_tune() {
+  const std::filesystem::path own = dir_ / tune_file_name;
+  if (store::file_exists(own) || installed_data_.empty()) {
+    return load_if_present(own, std::string(tune_file_name));
+  }
+  const std::filesystem::path installed = installed_data_ / tune_file_name;
+  return load_if_present(installed, installed.string());
+}
+
+std::optional<store::LoadError> Program::load_if_present(const std::filesystem::path& file,
+                                                         std::string shown_as) {
   if (!store::file_exists(file)) return std::nullopt;
   std::optional<store::LoadError> error = store::load_facts(facts_, file);
-  if (error) error->file = std::string(name);
+  if (error) error->file = std::move(shown_as);
   return error;
 }
 

@@ -33,10 +33,14 @@ class Frontend {
 // The console is borrowed for the run itself.
 class Program {
  public:
-  Program(std::filesystem::path dir, std::unique_ptr<common::Random> random);
+  // `installed_data` holds the tune that comes with an installed game, read when `dir` has
+  // none; empty for no such place. The settings are only ever in `dir`.
+  Program(std::filesystem::path dir, std::unique_ptr<common::Random> random,
+          std::filesystem::path installed_data = {});
 
   // "tiles.sys", then "tiletune.dmz", each when it is there; board facts in them are dropped.
-  // The error names the file as the user knows it.
+  // The error names the file as the user knows it: by its name in `dir`, by its whole path
+  // when it is the installed one.
   std::optional<store::LoadError> load_files();
 
   // Title screen, main menu and quit on this console; nothing after a clean quit, else why
@@ -46,11 +50,14 @@ class Program {
   const store::FactStore& facts() const { return facts_; }
 
  private:
-  std::optional<store::LoadError> load_if_present(std::string_view name);
+  std::optional<store::LoadError> load_if_present(const std::filesystem::path& file,
+                                                  std::string shown_as);
+  std::optional<store::LoadError> load_tune();
 
   store::FactStore facts_;
   std::unique_ptr<common::Random> random_;
   std::filesystem::path dir_;
+  std::filesystem::path installed_data_;
 };
 
 // The whole program, shared by main and the tests: files first, then the device, the game,

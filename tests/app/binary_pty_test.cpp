@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "support/game_launch.h"
@@ -89,6 +90,21 @@ TEST(BinaryOnATerminal, CLocaleDrawsTheFramesAsLinesInSevenBits) {
   EXPECT_EQ(std::count_if(out.begin(), out.end(), [](char c) { return c & 0x80; }), 0);
   vt.feed("\x1b[1;1Hqx");  // the shell's prompt after the game
   EXPECT_EQ(vt.text(0, 0, 2), "qx");
+}
+
+// A wrong option is answered on the terminal as it is, before the game takes it over.
+TEST(BinaryOnATerminal, UnknownOptionIsRefusedWithStatusTwo) {
+  TempDir dir;
+  testing_support::Launch launch = game_launch(dir.path());
+  launch.arguments = {"--bogus"};
+  PtyScreen session(launch);
+  const auto& vt = session.screen();
+
+  EXPECT_EQ(exit_code(session.wait_for_exit()), 2);
+  EXPECT_EQ(vt.text(0, 0, 32), "kavrin: unknown option '--bogus'");
+  EXPECT_EQ(vt.text(1, 0, 13), "Usage: kavrin");
+  EXPECT_TRUE(session.modes().c_lflag & ICANON);
+  EXPECT_EQ(dir.names(), std::set<std::string>{});
 }
 
 // Closing the terminal window must end the game at once and leave the settings as they were:

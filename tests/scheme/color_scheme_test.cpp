@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct Case {
   ColorItem item;
   std::optional<WindowColors> expected;
 };
+
+// The case's name, not its bytes, in the test's name and in failures.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // A full colour setup, with every attribute distinct so a swapped item shows.
 const std::vector<Colors> full_setup = {
