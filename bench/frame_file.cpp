@@ -36,7 +36,8 @@ std::optional<std::vector<console::Frame>> read_frames(const std::string& path) 
   while (in.read(bytes.data(), static_cast<std::streamsize>(frame_bytes))) {
     console::Frame frame;
     for (std::size_t i = 0; i < frame.cells.size(); ++i) {
-      frame.cells[i] = {static_cast<std::uint8_t>(bytes[2 * i]), static_cast<std::uint8_t>(bytes[2 * i + 1])};
+      frame.cells[i] = {static_cast<std::uint8_t>(bytes[2 * i]),
+                        static_cast<std::uint8_t>(bytes[2 * i + 1])};
     }
     frame.cursor_row = static_cast<unsigned char>(bytes[cell_bytes]);
     frame.cursor_col = static_cast<unsigned char>(bytes[cell_bytes + 1]);

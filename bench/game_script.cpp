@@ -45,7 +45,8 @@ void colour_setup(Steps& steps, int screen_steps, int tile_steps) {
   back_and_forth(steps, palette_step_screen, keys::down, keys::up, screen_steps + screen_steps % 2);
   for (int palette = 1; palette <= 7; ++palette) {
     add(steps, "palette enter", keys::enter);
-    if (palette == 3) back_and_forth(steps, palette_step_tile, keys::down, keys::up, tile_steps + tile_steps % 2);
+    if (palette == 3)
+      back_and_forth(steps, palette_step_tile, keys::down, keys::up, tile_steps + tile_steps % 2);
   }
 }
 

@@ -20,7 +20,8 @@ class RenderingDevice final : public console::Device {
   explicit RenderingDevice(std::vector<bench::Step> steps) : keys_(std::move(steps)) {}
 
   void present(const console::Frame& frame) override {
-    const std::string bytes = console::render_frame(shown_valid_ ? &shown_ : nullptr, frame, target_, state_);
+    const std::string bytes =
+        console::render_frame(shown_valid_ ? &shown_ : nullptr, frame, target_, state_);
     written_ += bytes.size();
     shown_ = frame;
     shown_valid_ = true;

@@ -56,7 +56,9 @@ class TempDir {
 // ~/.asoundrc), or an ALSA configuration that names no device at all.
 enum class Sound { alsa_null, no_card };
 
-const char* name_of(Sound sound) { return sound == Sound::alsa_null ? "ALSA null device" : "no sound card"; }
+const char* name_of(Sound sound) {
+  return sound == Sound::alsa_null ? "ALSA null device" : "no sound card";
+}
 
 // The terminal the game starts on. `settled`: COLORTERM=truecolor, so nothing is asked. The
 // others are a stock xterm (TERM=xterm, no COLORTERM), so the game asks for the colour depth,
@@ -213,7 +215,9 @@ Summary summarise(std::vector<double> values) {
   std::erase_if(values, [](double v) { return v < 0; });
   if (values.empty()) return {};
   std::sort(values.begin(), values.end());
-  const auto at = [&](double q) { return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))]; };
+  const auto at = [&](double q) {
+    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
+  };
   return {values.front(), at(0.5), at(0.9), values.back()};
 }
 
@@ -274,8 +278,8 @@ void latency(const std::string& binary) {
   }
   const Summary s = summarise(esc);
   print_summary("lone Esc in the menu", s, 20);
-  std::printf("  %-44s median %.3f ms beyond the %lld ms Esc wait\n", "", s.median - esc_wait.count(),
-              static_cast<long long>(esc_wait.count()));
+  std::printf("  %-44s median %.3f ms beyond the %lld ms Esc wait\n", "",
+              s.median - esc_wait.count(), static_cast<long long>(esc_wait.count()));
   game.press("w", 1000ms);  // the deal, a click per tile
   print_summary("tile move (the frame comes before its click)",
                 summarise(latencies(game, right, left, 60, 150ms)), 60);
@@ -288,10 +292,11 @@ void idle_at(Game& game, const char* place) {
   const bench::ProcStats before = bench::proc_stats(game.pid());
   std::this_thread::sleep_for(5s);
   const bench::ProcStats after = bench::proc_stats(game.pid());
-  std::printf("  %-22s %-18s wake-ups %3llu (+%llu involuntary), CPU %6.2f ms, %d thread(s)\n",
-              place, "", static_cast<unsigned long long>(after.voluntary_switches - before.voluntary_switches),
-              static_cast<unsigned long long>(after.involuntary_switches - before.involuntary_switches),
-              static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6, after.threads);
+  std::printf(
+      "  %-22s %-18s wake-ups %3llu (+%llu involuntary), CPU %6.2f ms, %d thread(s)\n", place, "",
+      static_cast<unsigned long long>(after.voluntary_switches - before.voluntary_switches),
+      static_cast<unsigned long long>(after.involuntary_switches - before.involuntary_switches),
+      static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6, after.threads);
 }
 
 void idle(const std::string& binary) {
@@ -347,7 +352,8 @@ void memory(const std::string& binary) {
   game.press(" ");
   game.press("s", 2500ms);  // the sweep plays first
   game.type("7\r\r");  // a new duration, its sweep, then Enter alone leaves
-  if (!game.frame_with(menu_title, 10s)) std::printf("memory: the session did not come back to the menu\n");
+  if (!game.frame_with(menu_title, 10s))
+    std::printf("memory: the session did not come back to the menu\n");
   const bench::Memory m = bench::proc_memory(game.pid());
   std::printf("memory: peak resident size (VmHWM) %ld kB, now %ld kB, after menu, play, colour "
               "setup, sound setup and both pages\n", m.peak_kb, m.now_kb);
@@ -363,7 +369,8 @@ int main(int argc, char** argv) {
   std::string binary = "kavrin";
 #endif
   if (argc > 1) binary = argv[1];
-  binary = std::filesystem::absolute(binary).string();  // the program runs in a directory of its own
+  binary =
+      std::filesystem::absolute(binary).string();  // the program runs in a directory of its own
   if (!std::filesystem::exists(binary)) {
     std::fprintf(stderr, "no program at %s\n", binary.c_str());
     return 1;

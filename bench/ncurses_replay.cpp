@@ -35,7 +35,8 @@ int ncurses_color(int pc_color, Depth depth) {
 // One pair per colour attribute without blink: pair 1 + (attr & 0x7F).
 void make_pairs(Depth depth) {
   for (int attr = 0; attr < 128; ++attr) {
-    init_extended_pair(attr + 1, ncurses_color(attr & 15, depth), ncurses_color((attr >> 4) & 7, depth));
+    init_extended_pair(attr + 1, ncurses_color(attr & 15, depth),
+                       ncurses_color((attr >> 4) & 7, depth));
   }
 }
 

@@ -97,7 +97,8 @@ std::string readable(std::string_view bytes) {
 }
 
 // The bytes of the first step of `kind`, ours and ncurses', for seeing where they differ.
-void show_step(const bench::Recording& recording, const std::string& frame_file, std::string_view kind) {
+void show_step(const bench::Recording& recording, const std::string& frame_file,
+               std::string_view kind) {
   for (const Mode& m : modes) {
     const auto curses = ncurses_output(frame_file, m, recording.frames.size());
     const auto ours = bench::diff_output(recording, m.mode);
@@ -107,7 +108,8 @@ void show_step(const bench::Recording& recording, const std::string& frame_file,
       if (answers < 0 || recording.steps[static_cast<std::size_t>(answers)].kind != kind) continue;
       if (step >= 0 && answers != step) break;
       step = answers;
-      std::printf("%s, frame %zu\n  ours    (%zu): %s\n", m.name, i, ours[i].size(), readable(ours[i]).c_str());
+      std::printf("%s, frame %zu\n  ours    (%zu): %s\n", m.name, i, ours[i].size(),
+                  readable(ours[i]).c_str());
       if (curses) {
         std::printf("  ncurses (%zu): %s\n", (*curses)[i].size(), readable((*curses)[i]).c_str());
       }
@@ -128,10 +130,12 @@ void print_mode(const bench::Recording& recording, const std::string& frame_file
   if (curses) theirs = bench::bytes_per_step(recording, *curses);
   std::printf("\n%s (ncurses as %s)\n  %-30s %7s %9s %12s %9s %14s\n", m.name, m.term,
               "bytes per step", "frames", "ours", "full redraw", "ncurses", "ours/ncurses");
-  const auto frames = bench::bytes_per_step(recording, bench::FrameBytes(recording.frames.size(), 1));
+  const auto frames =
+      bench::bytes_per_step(recording, bench::FrameBytes(recording.frames.size(), 1));
   for (std::string_view kind : kinds) {
     const std::string k(kind);
-    std::printf("  %-30s %7.1f %9.1f %12.1f", k.c_str(), of(frames, kind), of(ours, kind), of(full, kind));
+    std::printf("  %-30s %7.1f %9.1f %12.1f", k.c_str(), of(frames, kind), of(ours, kind),
+                of(full, kind));
     if (curses) {
       std::printf(" %9.1f %14.2f\n", of(theirs, kind), of(ours, kind) / of(theirs, kind));
     } else {
@@ -149,7 +153,8 @@ int main(int argc, char** argv) {
   std::printf("terminal bytes: %zu frames over %zu steps of a scripted session\n",
               recording.frames.size(), recording.steps.size());
   const std::string frame_file =
-      (std::filesystem::temp_directory_path() / ("kavrin-frames-" + std::to_string(::getpid()))).string();
+      (std::filesystem::temp_directory_path() / ("kavrin-frames-" + std::to_string(::getpid())))
+          .string();
   if (!bench::write_frames(frame_file, recording.frames)) return 1;
 #ifndef KAVRIN_BENCH_NCURSES_REPLAY
   std::printf("(ncurses side by side: not built, libncursesw was not found)\n");

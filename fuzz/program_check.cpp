@@ -198,7 +198,8 @@ std::optional<std::string> check_program(Bytes input) {
   input = input.subspan(1);
   if (files & 1) std::ofstream(dir.path() / app::tune_file_name) << small_tune;
   if ((files & 2) && input.size() >= settings_bytes) {
-    std::ofstream(dir.path() / app::settings_file_name) << settings_from(input.first(settings_bytes));
+    std::ofstream(dir.path() / app::settings_file_name)
+        << settings_from(input.first(settings_bytes));
     input = input.subspan(settings_bytes);
   }
   return run(dir, script_from(input, (files & 4) != 0));

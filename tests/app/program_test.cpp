@@ -113,7 +113,8 @@ TEST_F(WholeProgram, ANegativeDurationTypedInTheSoundSetupIsSavedAsTyped) {
 }
 
 TEST_F(WholeProgram, TuneFactsAreNeverSavedButItsSettingsAre) {
-  dir_.write("tiletune.dmz", "factor(5)\noctave(1)\nnotes([10,440,10,0,20,660])\ncolors(bkgrd,23)\n");
+  dir_.write("tiletune.dmz",
+             "factor(5)\noctave(1)\nnotes([10,440,10,0,20,660])\ncolors(bkgrd,23)\n");
   EXPECT_EQ(run("q"), 0);
   EXPECT_EQ(settings(), "colors(bkgrd,23)\nduration(5)\n");
   EXPECT_EQ(dir_.read("tiletune.dmz"),

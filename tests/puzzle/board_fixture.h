@@ -100,7 +100,8 @@ inline void expect_board_invariants(const store::FactStore& facts) {
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(cell_uses[static_cast<std::size_t>(i)], 1) << "cell " << cell_at(i);
   }
-  for (int t = 1; t <= 15; ++t) EXPECT_EQ(tile_uses[static_cast<std::size_t>(t)], 1) << "tile " << t;
+  for (int t = 1; t <= 15; ++t)
+    EXPECT_EQ(tile_uses[static_cast<std::size_t>(t)], 1) << "tile " << t;
 }
 
 // The middle row of a cell on screen: frame bar, three inner cells, frame bar.

@@ -21,7 +21,8 @@ TEST(CellTable, ListsTheCellsColumnByColumnOnATightGrid) {
   for (std::size_t k = 0; k < cells.size(); ++k) {
     const int column = static_cast<int>(k) / 4;
     const int row = static_cast<int>(k) % 4;
-    EXPECT_EQ(cells[k], (puzzle::CellPosition{101 + 4 * row + column, 6 + 3 * row, 30 + 5 * column}))
+    EXPECT_EQ(cells[k],
+              (puzzle::CellPosition{101 + 4 * row + column, 6 + 3 * row, 30 + 5 * column}))
         << "entry " << k + 1;
     EXPECT_EQ(puzzle::cell_position(cells[k].cell), cells[k]);
   }
@@ -77,13 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Corners.
         MoveRuleCase{116, KeyKind::down, 112}, MoveRuleCase{116, KeyKind::right, 115},
-        MoveRuleCase{116, KeyKind::up, std::nullopt}, MoveRuleCase{116, KeyKind::left, std::nullopt},
+        MoveRuleCase{116, KeyKind::up, std::nullopt},
+        MoveRuleCase{116, KeyKind::left, std::nullopt},
         MoveRuleCase{101, KeyKind::up, 105}, MoveRuleCase{101, KeyKind::left, 102},
-        MoveRuleCase{101, KeyKind::down, std::nullopt}, MoveRuleCase{101, KeyKind::right, std::nullopt},
+        MoveRuleCase{101, KeyKind::down, std::nullopt},
+        MoveRuleCase{101, KeyKind::right, std::nullopt},
         MoveRuleCase{104, KeyKind::up, 108}, MoveRuleCase{104, KeyKind::right, 103},
-        MoveRuleCase{104, KeyKind::down, std::nullopt}, MoveRuleCase{104, KeyKind::left, std::nullopt},
+        MoveRuleCase{104, KeyKind::down, std::nullopt},
+        MoveRuleCase{104, KeyKind::left, std::nullopt},
         MoveRuleCase{113, KeyKind::down, 109}, MoveRuleCase{113, KeyKind::left, 114},
-        MoveRuleCase{113, KeyKind::up, std::nullopt}, MoveRuleCase{113, KeyKind::right, std::nullopt},
+        MoveRuleCase{113, KeyKind::up, std::nullopt},
+        MoveRuleCase{113, KeyKind::right, std::nullopt},
         // Edges.
         MoveRuleCase{102, KeyKind::up, 106}, MoveRuleCase{102, KeyKind::down, std::nullopt},
         MoveRuleCase{102, KeyKind::left, 103}, MoveRuleCase{102, KeyKind::right, 101},
@@ -97,9 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         MoveRuleCase{111, KeyKind::up, 115}, MoveRuleCase{111, KeyKind::down, 107},
         MoveRuleCase{111, KeyKind::left, 112}, MoveRuleCase{111, KeyKind::right, 110},
         // Keys that are not arrows, and numbers that are not cells.
-        MoveRuleCase{106, KeyKind::ctrlleft, std::nullopt}, MoveRuleCase{106, KeyKind::cr, std::nullopt},
-        MoveRuleCase{106, KeyKind::char_, std::nullopt}, MoveRuleCase{106, KeyKind::pgup, std::nullopt},
-        MoveRuleCase{0, KeyKind::up, std::nullopt}, MoveRuleCase{117, KeyKind::down, std::nullopt}));
+        MoveRuleCase{106, KeyKind::ctrlleft, std::nullopt},
+        MoveRuleCase{106, KeyKind::cr, std::nullopt},
+        MoveRuleCase{106, KeyKind::char_, std::nullopt},
+        MoveRuleCase{106, KeyKind::pgup, std::nullopt},
+        MoveRuleCase{0, KeyKind::up, std::nullopt},
+        MoveRuleCase{117, KeyKind::down, std::nullopt}));
 
 // Each cell's tile window covers 3 rows and 5 columns; the frame of the puzzle window and
 // everything outside the board is no cell.
@@ -161,7 +169,8 @@ class BoardFacts : public testing::Test {
       if (tile == 0) {
         facts.add_fact(store::Blank{cell});
       } else {
-        facts.add_fact(store::Db{cell, puzzle_testing::label_of(tile), static_cast<std::int16_t>(100 + tile)});
+        facts.add_fact(
+            store::Db{cell, puzzle_testing::label_of(tile), static_cast<std::int16_t>(100 + tile)});
       }
     }
   }
@@ -201,7 +210,8 @@ TEST_F(BoardFacts, SolvedWhateverTheStoredOrderOfTheTiles) {
       if (i == 15) {
         facts.add_fact(store::Blank{cell});
       } else {
-        facts.add_fact(store::Db{cell, puzzle_testing::label_of(i + 1), static_cast<std::int16_t>(101 + i)});
+        facts.add_fact(
+            store::Db{cell, puzzle_testing::label_of(i + 1), static_cast<std::int16_t>(101 + i)});
       }
     }
     EXPECT_TRUE(puzzle::is_solved(facts)) << "round " << round;

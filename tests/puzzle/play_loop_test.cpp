@@ -26,8 +26,9 @@ const std::vector<Tone> click{{4, 880}, {4, 660}};
 
 std::vector<Tone> sweep_at_5() {
   std::vector<Tone> tones{{25, 500}, {25, 370}};
-  for (const int f : {500, 570, 660, 750, 840, 930, 1020, 1110, 1200, 1300, 1400, 1510, 1625, 1740,
-                      1860, 1995, 2135, 2250, 2400, 2550, 2710, 2945, 3180, 3425, 3685, 3965, 4110}) {
+  for (const int f :
+       {500,  570,  660,  750,  840,  930,  1020, 1110, 1200, 1300, 1400, 1510, 1625, 1740,
+        1860, 1995, 2135, 2250, 2400, 2550, 2710, 2945, 3180, 3425, 3685, 3965, 4110}) {
     tones.push_back({5, f});
   }
   return tones;
@@ -71,7 +72,9 @@ class HandleKey : public testing::Test {
     puzzle_testing::lay_out(h, layout);
     h.device.clear_tones();
   }
-  bool press(const Key& key) { return puzzle::handle_key(h.ctx, key, *puzzle::blank_cell(h.facts)); }
+  bool press(const Key& key) {
+    return puzzle::handle_key(h.ctx, key, *puzzle::blank_cell(h.facts));
+  }
 
   testing_support::Headless h;
 };
@@ -367,7 +370,8 @@ class TimedKeyboard final : public console::Device {
   };
   explicit TimedKeyboard(std::vector<Press> presses) {
     for (const Press& press : presses) {
-      for (const char c : press.chars) keys_.push_back({static_cast<unsigned char>(c), press.after_tones});
+      for (const char c : press.chars)
+        keys_.push_back({static_cast<unsigned char>(c), press.after_tones});
     }
   }
 
@@ -377,8 +381,12 @@ class TimedKeyboard final : public console::Device {
     cursor_hidden_at_every_wait &= !frame_.cursor_visible;
     return keys_[next_++].code;
   }
-  bool key_waiting() override { return next_ < keys_.size() && keys_[next_].after_tones <= tones.size(); }
-  void play_tone(std::uint16_t duration, int frequency) override { tones.push_back({duration, frequency}); }
+  bool key_waiting() override {
+    return next_ < keys_.size() && keys_[next_].after_tones <= tones.size();
+  }
+  void play_tone(std::uint16_t duration, int frequency) override {
+    tones.push_back({duration, frequency});
+  }
 
   std::size_t keys_left() const { return keys_.size() - next_; }
   std::vector<Tone> tones;
@@ -492,7 +500,8 @@ TEST(PlayPuzzle, ManyEntriesKeepTheBoardAndBoundTheWindows) {
   // Back once more: every tile where the facts say.
   puzzle::draw_puzzle_screen(run.ctx);
   puzzle::show_board(run.ctx);
-  puzzle_testing::expect_layout_on_screen(run.console.screen(), puzzle_testing::layout_of(run.facts));
+  puzzle_testing::expect_layout_on_screen(run.console.screen(),
+                                          puzzle_testing::layout_of(run.facts));
 }
 
 }  // namespace

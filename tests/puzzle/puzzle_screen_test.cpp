@@ -70,15 +70,17 @@ TEST_F(PuzzleScreen, FirstEntryInDefaultColours) {
   EXPECT_EQ(screen().at(12, 28), (Cell{0xB3, 0x70}));
   EXPECT_EQ(screen().at(19, 28), (Cell{0xC0, 0x70}));
   EXPECT_EQ(screen().at(19, 51), (Cell{0xD9, 0x70}));
-  for (const auto& [row, col] : {std::pair{5, 29}, {5, 40}, {18, 50}, {12, 29}, {12, 50}, {16, 47}}) {
+  for (const auto& [row, col] :
+       {std::pair{5, 29}, {5, 40}, {18, 50}, {12, 29}, {12, 50}, {16, 47}}) {
     EXPECT_EQ(screen().at(row, col), (Cell{' ', 0x00})) << row << ", " << col;
   }
   EXPECT_EQ(screen().at(3, 28), (Cell{' ', 0x07}));
   EXPECT_EQ(screen().at(20, 52), (Cell{' ', 0x07}));
   puzzle_testing::expect_layout_on_screen(screen(), puzzle_testing::start_layout);
 
-  EXPECT_EQ(h.console.window_stack(), (std::vector<int>{32, 30, 31, 102, 105, 109, 113, 101, 106, 110,
-                                                        115, 103, 107, 111, 114, 104, 108, 112}));
+  EXPECT_EQ(h.console.window_stack(),
+            (std::vector<int>{32, 30, 31, 102, 105, 109, 113, 101, 106, 110, 115, 103, 107, 111,
+                              114, 104, 108, 112}));
   EXPECT_EQ(h.console.query_window().number, 112);
 }
 

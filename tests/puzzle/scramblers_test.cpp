@@ -90,7 +90,8 @@ TEST(Scramble, ConstrainedStepFromTheCornerMovesOnlyForDownAndRight) {
     const char* direction;
     int moved_from;  // 0: nothing moves
   };
-  const Case cases[] = {{0.0, "up", 0}, {0.125, "left", 0}, {0.6, "down", 112}, {0.7, "right", 115}};
+  const Case cases[] = {
+      {0.0, "up", 0}, {0.125, "left", 0}, {0.6, "down", 112}, {0.7, "right", 115}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.direction);
     testing_support::Headless h;
@@ -100,7 +101,8 @@ TEST(Scramble, ConstrainedStepFromTheCornerMovesOnlyForDownAndRight) {
 
     Layout expected = puzzle_testing::start_layout;
     if (c.moved_from != 0) {
-      std::swap(expected[15], expected[static_cast<std::size_t>(puzzle_testing::index_of(c.moved_from))]);
+      std::swap(expected[15],
+                expected[static_cast<std::size_t>(puzzle_testing::index_of(c.moved_from))]);
       // A click before the move and the move's own.
       EXPECT_EQ(h.device.tones(), (std::vector<Tone>{click[0], click[1], click[0], click[1]}));
     } else {
@@ -161,7 +163,8 @@ TEST(Scramble, ExpertStepFromTheSolvedBoardCanMakeItUnsolvable) {
   EXPECT_EQ(puzzle_testing::layout_of(h.facts), expected);
   EXPECT_EQ(puzzle::blank_cell(h.facts), 112);
   puzzle_testing::expect_layout_on_screen(h.console.screen(), expected);
-  EXPECT_EQ(h.device.tones(), (std::vector<Tone>{click[0], click[1], {4, 500}, {4, 250}, click[0], click[1]}));
+  EXPECT_EQ(h.device.tones(),
+            (std::vector<Tone>{click[0], click[1], {4, 500}, {4, 250}, click[0], click[1]}));
   EXPECT_EQ(puzzle_testing::solvability_parity(expected), 1);
 }
 
@@ -203,7 +206,8 @@ TEST(Scramble, ExpertStepWhoseSecondCellIsTheEmptyOneEndsWhereItBegan) {
   puzzle::scramble(h.ctx, puzzle::ScrambleMode::expert);
   EXPECT_EQ(puzzle_testing::layout_of(h.facts), before);
   puzzle_testing::expect_layout_on_screen(h.console.screen(), before);
-  EXPECT_EQ(h.device.tones(), (std::vector<Tone>{click[0], click[1], {4, 900}, {4, 900}, click[0], click[1]}));
+  EXPECT_EQ(h.device.tones(),
+            (std::vector<Tone>{click[0], click[1], {4, 900}, {4, 900}, click[0], click[1]}));
 }
 
 TEST(Scramble, ExpertStepReachesTheEmptyCellFromAnyDistance) {

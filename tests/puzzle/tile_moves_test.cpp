@@ -131,7 +131,8 @@ class Moves : public testing::Test {
     h.device.clear_tones();
   }
 
-  void expect_nothing_changed(const store::FactStore& facts_before, const console::Frame& screen_before,
+  void expect_nothing_changed(const store::FactStore& facts_before,
+                              const console::Frame& screen_before,
                               const std::vector<int>& stack_before) {
     EXPECT_EQ(h.facts, facts_before);
     EXPECT_EQ(h.console.screen(), screen_before);
@@ -176,7 +177,8 @@ TEST_F(Moves, ANeighbourSlidesInWithAClickAndTheFactsFollow) {
   EXPECT_EQ(h.facts.all<store::Db>().back(), (store::Db{116, "12", 112}));
   EXPECT_EQ(h.facts.all<store::Blank>(), (std::vector<store::Blank>{{112}}));
   puzzle_testing::expect_layout_on_screen(h.console.screen(), expected);
-  EXPECT_EQ(h.console.screen().at(13, 46).attr, 0x00);  // the freed cell shows the puzzle background
+  EXPECT_EQ(h.console.screen().at(13, 46).attr,
+            0x00);  // the freed cell shows the puzzle background
   EXPECT_EQ(h.console.query_window().number, 112);
   EXPECT_EQ(h.console.window_count(), 18);
 }
@@ -207,7 +209,8 @@ TEST_F(Moves, LongRandomSequencesKeepTheBoardWholeOnScreenAndInTheFacts) {
     ASSERT_NO_FATAL_FAILURE(puzzle_testing::expect_board_invariants(h.facts)) << "step " << step;
     if (step % 100 == 0) {
       SCOPED_TRACE(step);
-      puzzle_testing::expect_layout_on_screen(h.console.screen(), puzzle_testing::layout_of(h.facts));
+      puzzle_testing::expect_layout_on_screen(h.console.screen(),
+                                              puzzle_testing::layout_of(h.facts));
       ASSERT_EQ(h.console.window_count(), 18);
     }
   }

@@ -30,7 +30,8 @@ std::string many_lines(std::size_t size, int& lines) {
   text.reserve(size + 200);
   for (lines = 0; text.size() < size; ++lines) {
     text += "notes([";
-    for (int i = 0; i < 16; ++i) text += std::to_string(10 + i) + "," + std::to_string(200 + 37 * i) + ",";
+    for (int i = 0; i < 16; ++i)
+      text += std::to_string(10 + i) + "," + std::to_string(200 + 37 * i) + ",";
     text.back() = ']';
     text += ")\n";
   }
@@ -107,7 +108,8 @@ TEST(BigTuneFile, OneLineOfFiftyMegabytes) {
       EXPECT_EQ(run.error->column, c.column) << run.error->to_string();
     }
     if (!run.error) {
-      const auto elements = static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), ',') + 1);
+      const auto elements =
+          static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), ',') + 1);
       EXPECT_EQ(run.facts.all<store::Notes>().front().list.size(), elements);
     }
   }
@@ -120,7 +122,8 @@ TEST(BigTuneFile, ProgramStartsAndQuitsOnIt) {
   dir.write("tiletune.dmz", many_lines(fifty_mb, lines));
   std::ostringstream errors;
   app_testing::HeadlessFrontend frontend("q", app_testing::ScriptEnd::fails_the_test, errors);
-  app::Program program(dir.path(), std::make_unique<common::ScriptedRandom>(std::vector<double>{0.5}));
+  app::Program program(dir.path(),
+                       std::make_unique<common::ScriptedRandom>(std::vector<double>{0.5}));
   EXPECT_EQ(app::run_program(frontend, program, errors), 0) << errors.str();
   EXPECT_EQ(dir.read("tiles.sys"), "duration(5)\n");
 }

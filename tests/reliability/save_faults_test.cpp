@@ -56,7 +56,8 @@ class FailNthCall : public store::SystemFileOps {
     if (fails("name")) return {{}, error_};
     return SystemFileOps::name_unnamed(fd, dir, stem);
   }
-  FileResult<Created> create_unique(const fs::path& dir, std::string_view stem, unsigned mode) override {
+  FileResult<Created> create_unique(const fs::path& dir, std::string_view stem,
+                                    unsigned mode) override {
     if (fails("create")) return {{}, error_};
     return SystemFileOps::create_unique(dir, stem, mode);
   }
@@ -226,7 +227,9 @@ class VanishingDirectory final : public app::Frontend, private console::Device {
  private:
   void present(const console::Frame& frame) override { inner_.present(frame); }
   bool key_waiting() override { return inner_.key_waiting(); }
-  void play_tone(std::uint16_t duration, int frequency) override { inner_.play_tone(duration, frequency); }
+  void play_tone(std::uint16_t duration, int frequency) override {
+    inner_.play_tone(duration, frequency);
+  }
   int read_key_char() override {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
@@ -245,8 +248,9 @@ TEST(SaveFaults, ProgramReportsAFailedQuitAfterRestoringAndExitsOne) {
   std::ostringstream errors;
   EXPECT_EQ(app::run_program(frontend, program, errors), 1);
   EXPECT_EQ(frontend.restores, 1);
-  EXPECT_EQ(errors.str(),
-            "tiles.sys: error: could not save settings: cannot create file: No such file or directory\n");
+  EXPECT_EQ(
+      errors.str(),
+      "tiles.sys: error: could not save settings: cannot create file: No such file or directory\n");
 }
 
 // A settings file that is a link is written through it: the link stays, its target changes.

@@ -34,7 +34,9 @@ TEST(StartFaults, StopBeforeTheTerminalIsOpenedWithOneReport) {
        [](const TempDir& d) { fs::create_directory(d.path() / "tiletune.dmz"); },
        "tiletune.dmz: error: cannot read: Is a directory\n"},
       {"zero byte in a kind name",
-       [](const TempDir& d) { d.write("tiles.sys", std::string("duration(5)\ndu\0ration(5)\n", 25)); },
+       [](const TempDir& d) {
+         d.write("tiles.sys", std::string("duration(5)\ndu\0ration(5)\n", 25));
+       },
        "tiles.sys:2:1: error: unknown fact kind 'du\\x00ration'\n"},
       {"terminal control bytes in a name",
        [](const TempDir& d) { d.write("tiletune.dmz", "notes\x1b[2J([1,2])\n"); },
@@ -46,7 +48,8 @@ TEST(StartFaults, StopBeforeTheTerminalIsOpenedWithOneReport) {
     c.make(dir);
     std::ostringstream errors;
     app_testing::HeadlessFrontend frontend("q", app_testing::ScriptEnd::fails_the_test, errors);
-    app::Program program(dir.path(), std::make_unique<common::ScriptedRandom>(std::vector<double>{0.5}));
+    app::Program program(dir.path(),
+                         std::make_unique<common::ScriptedRandom>(std::vector<double>{0.5}));
     EXPECT_EQ(app::run_program(frontend, program, errors), 1);
     EXPECT_EQ(frontend.opens, 0);
     EXPECT_EQ(errors.str(), c.report);

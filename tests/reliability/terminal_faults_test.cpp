@@ -123,7 +123,9 @@ TEST_P(HangUp, EndsPromptlyAndSavesNothing) {
 bool dealing(const PtyScreen& game) { return !menu_shown(game) && !dealt(game); }
 bool playing(const PtyScreen& game) { return dealt(game); }
 bool sweeping(const PtyScreen& game) { return !menu_shown(game); }  // the sweep: a blank screen
-bool typing(const PtyScreen& game) { return game.screen().text(13).find("'Enter' alone") != std::string::npos; }
+bool typing(const PtyScreen& game) {
+  return game.screen().text(13).find("'Enter' alone") != std::string::npos;
+}
 bool notice_shown(const PtyScreen& game) {
   return game.screen().all_text().find("enlarge the terminal") != std::string::npos;
 }
@@ -297,7 +299,8 @@ TEST(EnlargeNotice, KeysTypedWhileItShowsAreDropped) {
 // --- resizes -------------------------------------------------------------------------------
 
 // The moves below, from the start board: the empty cell goes left, up, right and down again.
-const std::string moves = std::string(right) + std::string(down) + std::string(left) + std::string(up);
+const std::string moves =
+    std::string(right) + std::string(down) + std::string(left) + std::string(up);
 
 std::map<int, std::string> board_after_moves() {
   std::map<int, std::string> board = start_board();
@@ -322,7 +325,8 @@ std::string describe(const Cell& cell) {
   auto rgb = [](testing_support::Rgb c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
   };
-  return "U+" + std::to_string(static_cast<unsigned>(cell.ch)) + " in " + rgb(cell.fg) + " on " + rgb(cell.bg);
+  return "U+" + std::to_string(static_cast<unsigned>(cell.ch)) + " in " + rgb(cell.fg) + " on " +
+         rgb(cell.bg);
 }
 
 std::vector<Cell> cells_of(PtyScreen& game) {
@@ -356,7 +360,8 @@ TEST(Resizes, StormDuringDealingAndPlayLeavesTheRightFrame) {
   PtyScreen game(game_in(dir));
   ASSERT_TRUE(game.started());
   ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); }));
-  const std::array<std::pair<int, int>, 5> sizes{{{25, 80}, {40, 132}, {20, 60}, {31, 100}, {24, 80}}};
+  const std::array<std::pair<int, int>, 5> sizes{
+      {{25, 80}, {40, 132}, {20, 60}, {31, 100}, {24, 80}}};
   int signals = 0;
   game.send("w");
   for (int i = 0; i < 400; ++i) {
@@ -381,9 +386,10 @@ TEST(Resizes, StormDuringDealingAndPlayLeavesTheRightFrame) {
   game.wait_until([&] { return cells_of(game) == expected; });
   const std::vector<Cell> shown = cells_of(game);
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    ASSERT_TRUE(shown[i] == expected[i]) << "row " << i / 80 << ", column " << i % 80 << ": "
-                                         << describe(shown[i]) << " instead of " << describe(expected[i]) << "\n"
-                                         << game.screen().all_text();
+    ASSERT_TRUE(shown[i] == expected[i])
+        << "row " << i / 80 << ", column " << i % 80 << ": " << describe(shown[i]) << " instead of "
+        << describe(expected[i]) << "\n"
+        << game.screen().all_text();
   }
   RecordProperty("signals", signals);
 
@@ -398,7 +404,8 @@ TEST(Resizes, StormDuringDealingAndPlayLeavesTheRightFrame) {
 // four moves among them: a key lost, split wrongly or taken out of order moves a tile that
 // should have stayed.
 std::string paste_of_100000_bytes() {
-  const std::string no_op_anywhere = std::string(ctrl_left) + std::string(f5) + std::string(home) + "a";
+  const std::string no_op_anywhere =
+      std::string(ctrl_left) + std::string(f5) + std::string(home) + "a";
   const std::array<std::string, 4> no_ops_before{
       std::string(up) + std::string(left) + no_op_anywhere,  // the empty cell in the corner
       std::string(up) + no_op_anywhere,                      // on the bottom row
@@ -428,7 +435,8 @@ TEST(Paste, HundredThousandBytesAreTakenInOrder) {
   EXPECT_TRUE(game.wait_until([&] { return board_on_screen(game) == board_after_moves(); }, 30s))
       << game.screen().all_text();
   game.settle(500ms);
-  EXPECT_EQ(board_on_screen(game), board_after_moves()) << "a key after the last move did something";
+  EXPECT_EQ(board_on_screen(game), board_after_moves())
+      << "a key after the last move did something";
   game.send("mq");
   EXPECT_TRUE(exited_with(game.wait_for_exit(), 0));
   EXPECT_EQ(dir.read("tiles.sys"), "duration(5)\n");
@@ -548,8 +556,10 @@ TEST(ReadOnlyDirectory, QuitRestoresTheTerminalReportsAndExitsOne) {
   const std::string report =
       "tiles.sys: error: could not save settings: cannot create file: Permission denied";
   const std::string& out = game.output();
-  ASSERT_NE(out.find(report), std::string::npos) << out.substr(out.size() > 400 ? out.size() - 400 : 0);
-  EXPECT_GT(out.find(report), out.rfind("\x1b[?1049l")) << "reported before the terminal was restored";
+  ASSERT_NE(out.find(report), std::string::npos)
+      << out.substr(out.size() > 400 ? out.size() - 400 : 0);
+  EXPECT_GT(out.find(report), out.rfind("\x1b[?1049l"))
+      << "reported before the terminal was restored";
 }
 
 }  // namespace

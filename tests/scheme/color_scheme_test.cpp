@@ -82,6 +82,8 @@ TEST_P(ItemColors, Lookup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ItemColors, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<Case>& param_info) { return param_info.param.name; });
+                         [](const testing::TestParamInfo<Case>& param_info) {
+                           return param_info.param.name;
+                         });
 
 }  // namespace

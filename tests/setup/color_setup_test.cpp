@@ -75,7 +75,8 @@ TEST(ColorSetupRefusal, ShowsTheNoticeInALightGreyBoxWhileWaiting) {
   EXPECT_THROW(setup::color_setup(h.ctx), console::ScriptExhausted);
   const console::Frame& screen = h.console.screen();
   for (int row = 8; row <= 13; ++row) {
-    for (int col = 5; col <= 74; ++col) ASSERT_EQ(screen.at(row, col).attr, 0x07) << row << "," << col;
+    for (int col = 5; col <= 74; ++col)
+      ASSERT_EQ(screen.at(row, col).attr, 0x07) << row << "," << col;
   }
   EXPECT_EQ(screen.at(8, 5).ch, top_left);
   EXPECT_EQ(screen.at(13, 74).ch, 0xD9);

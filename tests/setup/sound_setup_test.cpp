@@ -24,7 +24,8 @@ std::vector<int> durations(const store::FactStore& facts) {
 std::vector<int> settings_heard(const console::HeadlessDevice& device) {
   std::vector<int> out;
   for (const auto& tone : device.tones()) {
-    if (tone.frequency == sweep_last_frequency) out.push_back(static_cast<std::int16_t>(tone.duration));
+    if (tone.frequency == sweep_last_frequency)
+      out.push_back(static_cast<std::int16_t>(tone.duration));
   }
   return out;
 }

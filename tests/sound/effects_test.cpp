@@ -74,8 +74,9 @@ TEST(Chirp, DrawsBothPitchesBeforeTheFirstTone) {
 
 std::vector<Tone> sweep(std::uint16_t long_part, std::uint16_t step) {
   std::vector<Tone> tones{{long_part, 500}, {long_part, 370}};
-  for (const int f : {500, 570, 660, 750, 840, 930, 1020, 1110, 1200, 1300, 1400, 1510, 1625, 1740,
-                      1860, 1995, 2135, 2250, 2400, 2550, 2710, 2945, 3180, 3425, 3685, 3965, 4110}) {
+  for (const int f :
+       {500,  570,  660,  750,  840,  930,  1020, 1110, 1200, 1300, 1400, 1510, 1625, 1740,
+        1860, 1995, 2135, 2250, 2400, 2550, 2710, 2945, 3180, 3425, 3685, 3965, 4110}) {
     tones.push_back({step, f});
   }
   return tones;

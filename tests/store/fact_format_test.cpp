@@ -17,7 +17,9 @@ using namespace store;
 struct Accepted {
   std::string line;
   Fact fact;
-  friend void PrintTo(const Accepted& c, std::ostream* os) { *os << testing::PrintToString(c.line); }
+  friend void PrintTo(const Accepted& c, std::ostream* os) {
+    *os << testing::PrintToString(c.line);
+  }
 };
 
 const std::vector<Accepted> accepted = {
@@ -64,7 +66,9 @@ struct Rejected {
   std::string line;
   int column;
   std::string message;
-  friend void PrintTo(const Rejected& c, std::ostream* os) { *os << testing::PrintToString(c.line); }
+  friend void PrintTo(const Rejected& c, std::ostream* os) {
+    *os << testing::PrintToString(c.line);
+  }
 };
 
 const std::vector<Rejected> rejected = {
@@ -245,7 +249,8 @@ class RandomStores {
 
   std::string bytes() {
     std::string text(static_cast<std::size_t>(pick(0, 12)), ' ');
-    for (char& c : text) c = static_cast<char>(pick(0, 3) == 0 ? "\n\"\\\r"[pick(0, 3)] : pick(1, 255));
+    for (char& c : text)
+      c = static_cast<char>(pick(0, 3) == 0 ? "\n\"\\\r"[pick(0, 3)] : pick(1, 255));
     return text;
   }
 

@@ -29,7 +29,8 @@ inline bool near(Rgb a, Rgb b, int tolerance) {
          std::abs(a.b - b.b) <= tolerance;
 }
 
-inline bool foreground_ok(const VtermScreen& vt, const VTermScreenCell& cell, int fg, ColorMode mode) {
+inline bool foreground_ok(const VtermScreen& vt, const VTermScreenCell& cell, int fg,
+                          ColorMode mode) {
   VTermColor c = cell.fg;
   switch (mode) {
     case ColorMode::truecolor:
@@ -46,7 +47,8 @@ inline bool foreground_ok(const VtermScreen& vt, const VTermScreenCell& cell, in
   return false;
 }
 
-inline bool background_ok(const VtermScreen& vt, const VTermScreenCell& cell, int bg, ColorMode mode) {
+inline bool background_ok(const VtermScreen& vt, const VTermScreenCell& cell, int bg,
+                          ColorMode mode) {
   VTermColor c = cell.bg;
   switch (mode) {
     case ColorMode::truecolor:
@@ -76,8 +78,9 @@ inline std::string colour_error(const VtermScreen& vt, const VTermScreenCell& ce
   VTermColor cfg = cell.fg, cbg = cell.bg;
   char text[96];
   const Rgb f = vt.rgb(cfg), b = vt.rgb(cbg);
-  std::snprintf(text, sizeof text, "attr %02X shows fg %02X%02X%02X bg %02X%02X%02X blink %d bold %d",
-                attr, f.r, f.g, f.b, b.r, b.g, b.b, int(cell.attrs.blink), int(cell.attrs.bold));
+  std::snprintf(text, sizeof text,
+                "attr %02X shows fg %02X%02X%02X bg %02X%02X%02X blink %d bold %d", attr, f.r, f.g,
+                f.b, b.r, b.g, b.b, int(cell.attrs.blink), int(cell.attrs.bold));
   return text;
 }
 

@@ -321,8 +321,8 @@ TEST(TerminalDevice, StopSignalPutsTheTerminalBackAndResumes) {
   const std::size_t before = session.output().size();
   session.signal(SIGTSTP);
   ASSERT_TRUE(session.wait_until([&] {
-    return session.output().find("\x1b[?1049l", before) != std::string::npos && drawn_at(vt, 0, 0) &&
-           vt.alternate_screen();
+    return session.output().find("\x1b[?1049l", before) != std::string::npos &&
+           drawn_at(vt, 0, 0) && vt.alternate_screen();
   })) << vt.all_text();
   const termios modes = session.modes();
   EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode again";
@@ -429,8 +429,10 @@ std::pair<int, std::string> run_without_terminal(bool stdin_is_terminal) {
   std::string error_text, output_text;
   char buffer[512];
   ssize_t n;
-  while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) error_text.append(buffer, static_cast<std::size_t>(n));
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) output_text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = ::read(err[0], buffer, sizeof buffer)) > 0)
+    error_text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+    output_text.append(buffer, static_cast<std::size_t>(n));
   int status = 0;
   ::waitpid(pid, &status, 0);
   ::close(err[0]);

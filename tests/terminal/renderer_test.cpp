@@ -104,11 +104,14 @@ std::vector<std::string> differences(const VtermScreen& vt, const Frame& frame,
         what = "char U+" + std::to_string(ch) + " for byte " + std::to_string(want.ch);
       }
       const bool blank = want.ch == ' ' || want.ch == 0 || want.ch == 0xFF;
-      const bool under_cursor = frame.cursor_visible && frame.cursor_row == r && frame.cursor_col == c;
-      const std::string colour = colour_error(vt, got, want.attr, target.mode,
-                                              blank && !under_cursor ? Seen::as_blank : Seen::everything);
+      const bool under_cursor =
+          frame.cursor_visible && frame.cursor_row == r && frame.cursor_col == c;
+      const std::string colour =
+          colour_error(vt, got, want.attr, target.mode,
+                       blank && !under_cursor ? Seen::as_blank : Seen::everything);
       if (!what.empty() || !colour.empty()) {
-        out.push_back("(" + std::to_string(r) + "," + std::to_string(c) + ") " + what + " " + colour);
+        out.push_back("(" + std::to_string(r) + "," + std::to_string(c) + ") " + what + " " +
+                      colour);
       }
     }
   }
@@ -198,8 +201,8 @@ Frame random_change(Frame frame, std::mt19937& random) {
   const std::array<std::uint8_t, 4> usual_attrs = {0x07, 0x1E, 0x4F, 0x70};
   for (int edits = pick(6); edits >= 0; --edits) {
     const int row = pick(25), col = pick(80), height = 1 + pick(4), width = 1 + pick(20);
-    const std::uint8_t attr =
-        pick(3) == 0 ? static_cast<std::uint8_t>(pick(256)) : usual_attrs[static_cast<std::size_t>(pick(4))];
+    const std::uint8_t attr = pick(3) == 0 ? static_cast<std::uint8_t>(pick(256))
+                                           : usual_attrs[static_cast<std::size_t>(pick(4))];
     for (int r = row; r < row + height && r < 25; ++r) {
       for (int c = col; c < col + width && c < 80; ++c) {
         // Mostly a solid run, with the odd cell left alone so runs break and rejoin.
@@ -333,7 +336,8 @@ void draw_tile(Frame& frame, int row, int col, const char* label) {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 5; ++c) {
       const bool label_cell = r == 1 && c >= 1 && c <= 3;
-      frame.at(row + r, col + c) = {rows[r][c], static_cast<std::uint8_t>(label_cell ? 0x70 : 0x07)};
+      frame.at(row + r, col + c) = {rows[r][c],
+                                    static_cast<std::uint8_t>(label_cell ? 0x70 : 0x07)};
     }
   }
 }
