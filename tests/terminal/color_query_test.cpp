@@ -9,6 +9,7 @@
 
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/terminal_replies.h"
+#include "support/shown_bytes.h"
 #include "support/vterm_screen.h"
 
 namespace {
@@ -21,21 +22,7 @@ const std::string xterm_status = "\x1bP1$r0;38:2::10:20:30m\x1b\\";  // xterm 37
 const std::string xterm_attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 const std::string multiplexer_attributes = "\x1b[?1;2c";  // tmux 3.3a, GNU screen 4.9
 
-std::string shown(std::string_view bytes) {
-  std::string out;
-  for (const unsigned char c : bytes) {
-    if (c == 0x1B) {
-      out += "ESC ";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out;
-}
+using testing_support::shown_bytes;
 
 TEST(ColorQuery, AskedOnlyWhereTheEnvironmentLeavesTheDepthOpen) {
   struct Case {
@@ -95,9 +82,9 @@ TEST(ColorQuery, TerminalThatKeepsTrueColourAnswersSo) {
   const std::string answers = vt.take_output();
   TerminalReplies replies;
   replies.expect();
-  EXPECT_EQ(replies.feed(answers), "") << shown(answers);
+  EXPECT_EQ(replies.feed(answers), "") << shown_bytes(answers);
   EXPECT_FALSE(replies.expecting());
-  ASSERT_TRUE(replies.control_string().has_value()) << shown(answers);
+  ASSERT_TRUE(replies.control_string().has_value()) << shown_bytes(answers);
   EXPECT_TRUE(console::answer_shows_truecolor(*replies.control_string()))
       << *replies.control_string();
 }
@@ -153,7 +140,7 @@ TEST(TerminalReplies, AnswersNeverBecomeKeysAndKeysKeepTheirOrder) {
     Keys keys;
     std::string got = keys.feed(c.bytes);
     got += keys.esc_timeout();
-    EXPECT_EQ(shown(got), shown(c.keys)) << c.name;
+    EXPECT_EQ(shown_bytes(got), shown_bytes(c.keys)) << c.name;
     EXPECT_EQ(keys.replies.control_string().has_value(), c.status_answered) << c.name;
     EXPECT_EQ(!keys.replies.expecting(), c.watch_ends) << c.name;
   }
@@ -167,13 +154,13 @@ TEST(TerminalReplies, AnswersSplitAcrossReadsAreStillTakenOut) {
       std::string got = keys.feed(std::string_view(c.bytes).substr(0, cut));
       got += keys.feed(std::string_view(c.bytes).substr(cut));
       got += keys.esc_timeout();
-      EXPECT_EQ(shown(got), shown(c.keys)) << c.name << ", cut at " << cut;
+      EXPECT_EQ(shown_bytes(got), shown_bytes(c.keys)) << c.name << ", cut at " << cut;
     }
     Keys bytewise;
     std::string got;
     for (const char b : c.bytes) got += bytewise.feed(std::string_view(&b, 1));
     got += bytewise.esc_timeout();
-    EXPECT_EQ(shown(got), shown(c.keys)) << c.name << ", byte by byte";
+    EXPECT_EQ(shown_bytes(got), shown_bytes(c.keys)) << c.name << ", byte by byte";
   }
 }
 
@@ -196,11 +183,11 @@ TEST(TerminalReplies, EscWaitInsideAnAnswerKeepsWaitingForItsRest) {
   for (const Case& c : cases) {
     Keys keys;
     std::string got = keys.feed(c.before_wait);
-    EXPECT_EQ(keys.replies.pending(), c.pending_at_wait) << shown(c.before_wait);
+    EXPECT_EQ(keys.replies.pending(), c.pending_at_wait) << shown_bytes(c.before_wait);
     got += keys.esc_timeout();
     got += keys.feed(c.after_wait);
     got += keys.esc_timeout();
-    EXPECT_EQ(shown(got), shown(c.keys)) << shown(c.before_wait) << " | " << shown(c.after_wait);
+    EXPECT_EQ(shown_bytes(got), shown_bytes(c.keys)) << shown_bytes(c.before_wait) << " | " << shown_bytes(c.after_wait);
   }
 }
 
@@ -218,7 +205,7 @@ TEST(TerminalReplies, EndlessControlStringIsGivenUp) {
 TEST(TerminalReplies, WithoutAQueryEveryByteIsPassedOn) {
   TerminalReplies replies;
   const std::string bytes = "\x1b" + xterm_status + xterm_attributes + "\x1b";
-  EXPECT_EQ(shown(replies.feed(bytes)), shown(bytes));
+  EXPECT_EQ(shown_bytes(replies.feed(bytes)), shown_bytes(bytes));
   EXPECT_FALSE(replies.pending());
 }
 

@@ -10,27 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/shown_bytes.h"
+
 namespace {
 
 using console::KeyDecoder;
 using namespace std::string_literals;
 
-// Bytes as C escapes, so that a failing case says which sequence it was.
-std::string shown(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 0x1B) {
-      out += "ESC ";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out;
-}
+using testing_support::shown_bytes;
 
 std::string drain(KeyDecoder& decoder) {
   std::string keys;
@@ -132,7 +119,7 @@ const std::vector<Case> sequences = {
 
 TEST(KeyDecoder, DecodesEveryFamilyOfSequence) {
   for (const Case& c : sequences) {
-    EXPECT_EQ(shown(decode(c.bytes)), shown(c.keys)) << "bytes: " << shown(c.bytes);
+    EXPECT_EQ(shown_bytes(decode(c.bytes)), shown_bytes(c.keys)) << "bytes: " << shown_bytes(c.bytes);
   }
 }
 
@@ -145,8 +132,8 @@ TEST(KeyDecoder, DecodesSequencesSplitAcrossFeeds) {
       std::string keys = drain(decoder);
       decoder.feed(std::string_view(c.bytes).substr(cut));
       keys += drain(decoder);
-      EXPECT_EQ(shown(keys), shown(c.keys)) << "bytes: " << shown(c.bytes) << " cut at " << cut;
-      EXPECT_FALSE(decoder.pending()) << shown(c.bytes);
+      EXPECT_EQ(shown_bytes(keys), shown_bytes(c.keys)) << "bytes: " << shown_bytes(c.bytes) << " cut at " << cut;
+      EXPECT_FALSE(decoder.pending()) << shown_bytes(c.bytes);
     }
   }
 }
@@ -163,7 +150,7 @@ TEST(KeyDecoder, FeedingOneByteAtATimeDecodesAllKeys) {
     decoder.feed(std::string_view(&b, 1));
     decoded += drain(decoder);
   }
-  EXPECT_EQ(shown(decoded), shown(keys));
+  EXPECT_EQ(shown_bytes(decoded), shown_bytes(keys));
 }
 
 struct TimeoutCase {
@@ -188,11 +175,11 @@ TEST(KeyDecoder, EscWaitDecidesWhatAPendingPrefixMeans) {
   for (const TimeoutCase& c : cases) {
     KeyDecoder decoder;
     decoder.feed(c.before);
-    EXPECT_EQ(shown(drain(decoder)), shown(c.keys_before)) << shown(c.before);
-    EXPECT_TRUE(decoder.pending()) << shown(c.before);
+    EXPECT_EQ(shown_bytes(drain(decoder)), shown_bytes(c.keys_before)) << shown_bytes(c.before);
+    EXPECT_TRUE(decoder.pending()) << shown_bytes(c.before);
     decoder.esc_timeout();
-    EXPECT_EQ(shown(drain(decoder)), shown(c.keys_after_timeout)) << shown(c.before);
-    EXPECT_FALSE(decoder.pending()) << shown(c.before);
+    EXPECT_EQ(shown_bytes(drain(decoder)), shown_bytes(c.keys_after_timeout)) << shown_bytes(c.before);
+    EXPECT_FALSE(decoder.pending()) << shown_bytes(c.before);
   }
 }
 
@@ -218,8 +205,8 @@ TEST(KeyDecoder, BackspaceIsTheTerminalsEraseByteAndTheOtherIsCtrlBackspace) {
       {0x7F, "\x1b[127;5u", "\x7f"}, {0x08, "\x1b[127;5u", "\x7f"},
   };
   for (const BackspaceCase& c : cases) {
-    EXPECT_EQ(shown(decode(c.bytes, c.erase)), shown(c.keys))
-        << "erase " << int{c.erase} << ", bytes " << shown(c.bytes);
+    EXPECT_EQ(shown_bytes(decode(c.bytes, c.erase)), shown_bytes(c.keys))
+        << "erase " << int{c.erase} << ", bytes " << shown_bytes(c.bytes);
   }
 }
 
@@ -250,8 +237,8 @@ TEST(KeyDecoder, SingleByteCharsetIsReadInThatCharset) {
     ASSERT_TRUE(charset.upper_half.has_value()) << c.codeset << ": iconv does not know it";
     KeyDecoder decoder(0x7F, charset.upper_half);
     decoder.feed(c.bytes);
-    EXPECT_EQ(shown(drain(decoder)), shown(c.keys)) << c.codeset << ": " << shown(c.bytes);
-    EXPECT_FALSE(decoder.pending()) << c.codeset << ": " << shown(c.bytes);
+    EXPECT_EQ(shown_bytes(drain(decoder)), shown_bytes(c.keys)) << c.codeset << ": " << shown_bytes(c.bytes);
+    EXPECT_FALSE(decoder.pending()) << c.codeset << ": " << shown_bytes(c.bytes);
   }
 }
 
@@ -283,7 +270,7 @@ std::vector<int> drain_codes(KeyDecoder& decoder) {
 
 int press(int row, int col) { return console::pointer_code({row, col}); }
 
-std::string shown(const std::vector<int>& codes) {
+std::string shown_bytes(const std::vector<int>& codes) {
   std::string out;
   for (const int code : codes) {
     if (const auto at = console::pointer_press_of(code)) {
@@ -333,8 +320,8 @@ TEST(KeyDecoder, MouseReportsGivePressesOfThePrimaryButtonOnly) {
   for (const MouseCase& c : mouse_reports) {
     KeyDecoder decoder;
     decoder.feed(c.bytes);
-    EXPECT_EQ(shown(drain_codes(decoder)), shown(c.codes)) << "bytes: " << shown(c.bytes);
-    EXPECT_FALSE(decoder.pending()) << shown(c.bytes);
+    EXPECT_EQ(shown_bytes(drain_codes(decoder)), shown_bytes(c.codes)) << "bytes: " << shown_bytes(c.bytes);
+    EXPECT_FALSE(decoder.pending()) << shown_bytes(c.bytes);
   }
 }
 
@@ -347,8 +334,8 @@ TEST(KeyDecoder, MouseReportsSplitAcrossFeedsDecodeTheSame) {
       std::vector<int> codes = drain_codes(decoder);
       decoder.feed(std::string_view(c.bytes).substr(cut));
       for (const int code : drain_codes(decoder)) codes.push_back(code);
-      EXPECT_EQ(shown(codes), shown(c.codes)) << "bytes: " << shown(c.bytes) << " cut at " << cut;
-      EXPECT_FALSE(decoder.pending()) << shown(c.bytes) << " cut at " << cut;
+      EXPECT_EQ(shown_bytes(codes), shown_bytes(c.codes)) << "bytes: " << shown_bytes(c.bytes) << " cut at " << cut;
+      EXPECT_FALSE(decoder.pending()) << shown_bytes(c.bytes) << " cut at " << cut;
     }
   }
 }
@@ -358,11 +345,11 @@ TEST(KeyDecoder, AnUnfinishedMouseReportIsDroppedAfterTheEscWait) {
   for (const std::string bytes : {"\x1b[<0;2", "\x1b[<0;2;3", "\x1b[M", "\x1b[M !"}) {
     KeyDecoder decoder;
     decoder.feed(bytes);
-    EXPECT_TRUE(decoder.pending()) << shown(bytes);
+    EXPECT_TRUE(decoder.pending()) << shown_bytes(bytes);
     decoder.esc_timeout();
-    EXPECT_EQ(shown(drain_codes(decoder)), "") << shown(bytes);
+    EXPECT_EQ(shown_bytes(drain_codes(decoder)), "") << shown_bytes(bytes);
     decoder.feed("k");
-    EXPECT_EQ(shown(drain_codes(decoder)), shown(std::vector<int>{'k'})) << shown(bytes);
+    EXPECT_EQ(shown_bytes(drain_codes(decoder)), shown_bytes(std::vector<int>{'k'})) << shown_bytes(bytes);
   }
 }
 
@@ -379,11 +366,11 @@ TEST(KeyDecoder, PressesAreCountedFromTheScreensCorner) {
   decoder.set_origin(3, 10);  // a 31 x 100 terminal
   for (const MouseCase& c : cases) {
     decoder.feed(c.bytes);
-    EXPECT_EQ(shown(drain_codes(decoder)), shown(c.codes)) << "bytes: " << shown(c.bytes);
+    EXPECT_EQ(shown_bytes(drain_codes(decoder)), shown_bytes(c.codes)) << "bytes: " << shown_bytes(c.bytes);
   }
   decoder.set_origin(0, 0);
   decoder.feed("\x1b[<0;1;1M");
-  EXPECT_EQ(shown(drain_codes(decoder)), shown(std::vector<int>{press(0, 0)}));
+  EXPECT_EQ(shown_bytes(drain_codes(decoder)), shown_bytes(std::vector<int>{press(0, 0)}));
 }
 
 }  // namespace
