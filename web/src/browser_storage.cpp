@@ -13,8 +13,8 @@ EM_ASYNC_JS(int, kavrin_storage_mount, (const char* dir), {
   var path = UTF8ToString(dir);
   var early = Module.kavrinEarlyMount;
   Module.kavrinEarlyMount = null;
-  var reason =
-      await(early&& early.path == = path ? early.outcome : Module.kavrinMountStorage(path));
+  var earlyHere = early && early.path === path;
+  var reason = await (earlyHere ? early.outcome : Module.kavrinMountStorage(path));
   Module.kavrinStorageReason = reason;
   return reason ? 1 : 0;
 });
