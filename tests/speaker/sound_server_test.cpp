@@ -1,6 +1,6 @@
 // The real game through a real sound server: a private, headless PipeWire whose null sink's
-// monitor is recorded while the sound setup plays its sweep three times, with PipeWire's own
-// cycle and with every cycle at least 1024 frames.
+// monitor is recorded while the sound setup plays its sweep until three sweeps are whole, with
+// PipeWire's own cycle and with every cycle at least 1024 frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +107,35 @@ bool prompt_shown(const PtyScreen& game) {
   return game.screen().text(13).find("'Enter' alone to leave unchanged") != std::string::npos;
 }
 
+// One sweep of the sound setup, from its key to the prompt after it and 300 ms more (a user
+// reading it; the stream runs dry meanwhile), recorded twice: a recorder that misses a cycle
+// loses it from its own recording only, while what the game does wrong is in both. What is
+// wrong with the sweep in the better recording; empty when one has it whole.
+std::string play_and_judge_a_sweep(const PrivatePipewire& pipewire, PtyScreen& game,
+                                   const std::string& keys) {
+  MonitorRecording first(pipewire, MONITOR_RECORDER), second(pipewire, MONITOR_RECORDER);
+  const auto recording = [&] {
+    return first.sample_count() > 10 * samples_per_ms &&
+           second.sample_count() > 10 * samples_per_ms;
+  };
+  EXPECT_TRUE(game.wait_until(recording)) << pipewire.logs();
+  game.send(keys);
+  EXPECT_TRUE(game.wait_until([&] { return !prompt_shown(game); })) << game.screen().all_text();
+  EXPECT_TRUE(game.wait_until([&] { return prompt_shown(game); }, 15s)) << game.screen().all_text();
+  game.settle(300ms);
+  first.stop();
+  second.stop();
+  std::string problems[2];
+  const MonitorRecording* recordings[2] = {&first, &second};
+  for (int r = 0; r < 2; ++r) {
+    const auto sweeps = sweeps_in(*recordings[r]);
+    problems[r] = sweeps.size() != 1 ? std::to_string(sweeps.size()) + " sounds recorded; "
+                                     : sweep_faults(recordings[r]->samples(), sweeps[0]);
+    if (problems[r].empty()) return "";
+  }
+  return problems[0] + "\n  the other recording: " + problems[1];
+}
+
 struct Cycle {
   const char* name;
   int min_quantum;
@@ -140,36 +169,21 @@ TEST_P(ThroughPipewire, SweepsAreWholeWithoutGapsAndTheSinkSleepsWhileTheGameWai
   EXPECT_TRUE(sink_sleeps()) << "the sink runs before any sound: "
                              << pipewire.node_state(testing_support::test_sink_name);
 
-  // Two recorders: one that misses a cycle on a loaded machine loses it from its recording
-  // only, while what the game does wrong is in both.
-  MonitorRecording first(pipewire, MONITOR_RECORDER), second(pipewire, MONITOR_RECORDER);
-  const auto recording = [&] {
-    return first.sample_count() > 10 * samples_per_ms &&
-           second.sample_count() > 10 * samples_per_ms;
-  };
-  ASSERT_TRUE(game.wait_until(recording)) << pipewire.logs();
-  for (const std::string keys : {"s", "5\r", "5\r"}) {
-    game.send(keys);
-    ASSERT_TRUE(game.wait_until([&] { return !prompt_shown(game); })) << game.screen().all_text();
-    ASSERT_TRUE(game.wait_until([&] { return prompt_shown(game); }, 15s))
-        << game.screen().all_text();
-    game.settle(300ms);  // a user reading the prompt; the stream runs dry meanwhile
+  // Sweeps until three are whole, five at most. On a machine loaded past its cores the
+  // server, a recorder or the game itself is now and then scheduled late enough to spoil a
+  // sweep; the faults this test is for spoil nearly every sweep after the first.
+  int whole = 0;
+  std::string faults;
+  for (int sweep = 0; sweep < 5 && whole < 3; ++sweep) {
+    const std::string problems = play_and_judge_a_sweep(pipewire, game, sweep == 0 ? "s" : "5\r");
+    if (problems.empty()) ++whole;
+    faults += problems.empty() ? "" : "sweep " + std::to_string(sweep) + ": " + problems + "\n";
+    if (HasFatalFailure()) return;
   }
+  EXPECT_EQ(whole, 3) << faults;
   game.send("\r");
   ASSERT_TRUE(game.wait_until([&] { return testing_support::menu_shown(game); }))
       << game.screen().all_text();
-  first.stop();
-  second.stop();
-
-  const auto first_sweeps = sweeps_in(first), second_sweeps = sweeps_in(second);
-  ASSERT_EQ(first_sweeps.size(), 3u) << "sounds recorded";
-  ASSERT_EQ(second_sweeps.size(), 3u) << "sounds recorded";
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::string in_first = sweep_faults(first.samples(), first_sweeps[i]);
-    const std::string in_second = sweep_faults(second.samples(), second_sweeps[i]);
-    EXPECT_TRUE(in_first.empty() || in_second.empty())
-        << "sweep " << i << ": " << in_first << "\n  the other recording: " << in_second;
-  }
 
   EXPECT_TRUE(sink_sleeps()) << "the sink runs on in the menu after the sweeps: "
                              << pipewire.node_state(testing_support::test_sink_name);

@@ -135,6 +135,13 @@ PrivatePipewire::PrivatePipewire(int min_quantum) : folder_(make_folder()) {
   server_environment.emplace_back("PIPEWIRE_CONFIG_DIR", (folder_ / "server").string());
   server_ = std::make_unique<ChildProcess>(std::vector<std::string>{"pipewire"}, server_environment,
                                            folder_ / "pipewire.log");
+  // The session manager gives up at once when the server's socket is not there yet.
+  const auto socket = runtime / "pipewire-0";
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!std::filesystem::exists(socket) && server_->running() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
   session_ = std::make_unique<ChildProcess>(std::vector<std::string>{"wireplumber"}, environment_,
                                             folder_ / "wireplumber.log");
   ready_ = server_->started() && session_->started() && wait_until_ready();
