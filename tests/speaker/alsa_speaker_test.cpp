@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iterator>
 #include <thread>
 #include <vector>
 
 #include "speaker/fake_clock.h"
+#include "speaker/pcm_faults.h"
 
 namespace {
 
@@ -106,20 +108,27 @@ std::filesystem::path stream_file() {
   return std::filesystem::path(testing::TempDir()) / ("kavrin_speaker_" + test + ".raw");
 }
 
-// What a speaker on ALSA's file plugin writes while `play` runs.
-std::vector<std::int16_t> written_by(const std::function<void(console::Speaker&)>& play) {
+// What a speaker on ALSA's file plugin writes while `play` runs, paced by `clock`; nothing
+// where the plugin is missing.
+std::optional<std::vector<std::int16_t>> written_by(
+    console::Clock& clock, const std::function<void(console::Speaker&)>& play) {
   const auto path = stream_file();
   std::filesystem::remove(path);
   {
-    RecordingClock clock;
     const std::string device = "file:'" + path.string() + "',raw";
     const auto speaker = console::open_alsa_speaker(clock, device.c_str());
-    if (!speaker) return {};
+    if (!speaker) return std::nullopt;
     play(*speaker);
   }
   auto samples = read_samples(path);
   std::filesystem::remove(path);
   return samples;
+}
+
+std::optional<std::vector<std::int16_t>> written_by(
+    const std::function<void(console::Speaker&)>& play) {
+  RecordingClock clock;
+  return written_by(clock, play);
 }
 
 struct Burst {
@@ -144,11 +153,12 @@ std::vector<Burst> bursts_in(const std::vector<std::int16_t>& samples) {
 
 // A click is two ticks of 3 ms each: after its lead of silence only their samples are written.
 TEST(AlsaSpeaker, AClickWritesOnlyItsTicks) {
-  const auto samples = written_by([](console::Speaker& s) {
+  const auto written = written_by([](console::Speaker& s) {
     s.play_tone(4, 880);
     s.play_tone(4, 660);
   });
-  if (samples.empty()) GTEST_SKIP() << "no ALSA file plugin here";
+  if (!written) GTEST_SKIP() << "no ALSA file plugin here";
+  const auto& samples = *written;
   const auto bursts = bursts_in(samples);
   ASSERT_FALSE(bursts.empty());
   EXPECT_LE(samples.size() - bursts.front().start, 288u);
@@ -156,20 +166,31 @@ TEST(AlsaSpeaker, AClickWritesOnlyItsTicks) {
 }
 
 // A stream stopped at rest starts again from nothing: the next sound gets the whole lead
-// before it and is heard whole.
+// before it and is heard whole, whether it is asked for right after the rest or a while later.
+// The clock is the test's own, so that a loaded machine cannot turn the one case into the
+// other (and the file plugin's device takes samples as fast as they come either way).
 TEST(AlsaSpeaker, AfterRestTheNextSoundHasItsLeadAndIsWhole) {
-  const auto samples = written_by([](console::Speaker& s) {
-    s.play_tone(5, 500);
-    s.rest();
-    s.play_tone(5, 500);
-  });
-  if (samples.empty()) GTEST_SKIP() << "no ALSA file plugin here";
-  const auto bursts = bursts_in(samples);
-  ASSERT_EQ(bursts.size(), 2u);
-  const std::size_t lead = bursts[0].start;
-  EXPECT_NEAR(static_cast<double>(bursts[1].start - bursts[0].end), static_cast<double>(lead),
-              32.0);
-  for (const Burst& b : bursts) EXPECT_NEAR(static_cast<double>(b.end - b.start), 2400.0, 32.0);
+  for (const std::chrono::milliseconds pause : {0ms, 20ms, 2000ms}) {
+    speaker_test::FakeClock clock;
+    const auto written = written_by(clock, [&](console::Speaker& s) {
+      s.play_tone(5, 500);
+      s.rest();
+      clock.pass(pause);
+      s.play_tone(5, 500);
+    });
+    if (!written) GTEST_SKIP() << "no ALSA file plugin here";
+    const auto& samples = *written;
+    const auto bursts = bursts_in(samples);
+    ASSERT_EQ(bursts.size(), 2u) << pause.count() << " ms after the rest";
+    const std::size_t lead = bursts[0].start;
+    EXPECT_NEAR(static_cast<double>(bursts[1].start - bursts[0].end), static_cast<double>(lead),
+                32.0)
+        << pause.count() << " ms after the rest";
+    for (const Burst& b : bursts) {
+      EXPECT_NEAR(static_cast<double>(b.end - b.start), 2400.0, 32.0)
+          << pause.count() << " ms after the rest";
+    }
+  }
 }
 
 // What reaches the device, through ALSA's file plugin: a short lead of silence before a run
@@ -204,3 +225,86 @@ TEST(AlsaSpeaker, WritesARunOfTonesWithoutGaps) {
 }
 
 }  // namespace
+
+// --- faults of the device ---------------------------------------------------------------------
+
+// Each test sets the faults it wants; they are all off again after it.
+class AlsaSpeakerFaults : public testing::Test {
+ protected:
+  void SetUp() override { speaker_test::pcm_faults() = {}; }
+  void TearDown() override { speaker_test::pcm_faults() = {}; }
+  speaker_test::PcmFaults& faults() { return speaker_test::pcm_faults(); }
+};
+
+// The stream is non-blocking: a full buffer is waited out, not taken for a broken device.
+TEST_F(AlsaSpeakerFaults, AFullBufferIsWaitedForAndTheSoundIsWhole) {
+  speaker_test::FakeClock clock;
+  faults().busy_writes = 1;
+  const auto written = written_by(clock, [](console::Speaker& s) { s.play_tone(5, 500); });
+  if (!written) GTEST_SKIP() << "no ALSA file plugin here";
+  const auto& samples = *written;
+  const auto bursts = bursts_in(samples);
+  ASSERT_EQ(bursts.size(), 1u) << "nothing heard after the buffer was full once";
+  EXPECT_NEAR(static_cast<double>(bursts[0].end - bursts[0].start), 2400.0, 32.0);
+  EXPECT_EQ(faults().busy_writes, 0);
+}
+
+// A sound asked for while the last one still plays keeps the stream: the silence between them
+// is the time between them, not a second lead.
+TEST_F(AlsaSpeakerFaults, ASoundWhileTheLastStillPlaysFollowsAfterTheTimeBetween) {
+  speaker_test::FakeClock clock;
+  faults().room = 0;  // the device still holds what it was given
+  const auto written = written_by(clock, [&](console::Speaker& s) {
+    s.play_tone(5, 500);
+    clock.pass(20ms);  // past the run of tones, within what is queued
+    s.play_tone(5, 500);
+  });
+  if (!written) GTEST_SKIP() << "no ALSA file plugin here";
+  const auto& samples = *written;
+  const auto bursts = bursts_in(samples);
+  ASSERT_EQ(bursts.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(bursts[1].start - bursts[0].end), 20.0 * 48, 32.0);
+  EXPECT_NEAR(static_cast<double>(bursts[1].end - bursts[1].start), 2400.0, 32.0);
+}
+
+// In a buffer too small for the whole lead, the lead leaves a period of room, and the sound
+// is not put off by more than the buffer can hold.
+TEST_F(AlsaSpeakerFaults, TheLeadFitsASmallBuffer) {
+  speaker_test::FakeClock clock;
+  faults().buffer_size = 1024;
+  const auto written = written_by(clock, [](console::Speaker& s) { s.play_tone(5, 500); });
+  if (!written) GTEST_SKIP() << "no ALSA file plugin here";
+  const auto& samples = *written;
+  const auto bursts = bursts_in(samples);
+  ASSERT_EQ(bursts.size(), 1u);
+  ASSERT_GT(faults().period_seen, 0u);
+  ASSERT_LT(faults().period_seen, 1024u);
+  EXPECT_NEAR(static_cast<double>(bursts[0].start), 1024.0 - faults().period_seen, 16.0);
+}
+
+struct CloseCase {
+  const char* name;
+  bool device_fails;
+  bool waits;
+};
+
+// Closing lets the last sound play out; a device that failed plays nothing, so closing it
+// waits for nothing (and quitting is not held up).
+TEST_F(AlsaSpeakerFaults, ClosingWaitsForTheLastSoundOnlyOnAWorkingDevice) {
+  const CloseCase cases[] = {{"working device", false, true}, {"failed device", true, false}};
+  for (const CloseCase& c : cases) {
+    speaker_test::FakeClock clock;
+    faults().writes_fail = c.device_fails;
+    auto speaker = console::open_alsa_speaker(clock, "null");
+    if (!speaker) GTEST_SKIP() << "no ALSA null device here";
+    speaker->play_tone(5, 500);
+    ASSERT_EQ(clock.sleeps.size(), 1u) << c.name << ": the tone takes its time either way";
+    const auto tone_end = clock.sleeps.back();
+    speaker.reset();
+    EXPECT_EQ(clock.sleeps.size(), c.waits ? 2u : 1u) << c.name;
+    if (c.waits && clock.sleeps.size() == 2) {
+      EXPECT_GT(clock.sleeps.back(), tone_end) << c.name;
+      EXPECT_LE(clock.sleeps.back(), tone_end + 200ms) << c.name;
+    }
+  }
+}
