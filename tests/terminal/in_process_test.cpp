@@ -1,10 +1,12 @@
 // The terminal device opened in the test's own process on a pseudo-terminal pair: it works on
 // the descriptors it is given, never on the test's standard input and output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +28,8 @@
 
 #include "console/console.h"
 #include "console/speaker/speaker.h"
+#include "console/terminal/color_query.h"
+#include "console/terminal/renderer.h"
 #include "console/terminal/terminal_device.h"
 #include "support/pty_process.h"
 #include "support/vterm_screen.h"
@@ -326,6 +331,108 @@ TEST(TerminalDeviceInProcess, ColourQueryAnswersNeverBecomeKeys) {
     EXPECT_EQ(wrong, "") << c.name << ": the last frame";
     device->restore();
   }
+}
+
+// The device asks only when the environment leaves the colour depth open: an answer ends the
+// wait for it at once, and start-up does not take the whole limit. A device that waits the
+// limit out takes at least that long every time; the fastest of three starts shows which.
+TEST(TerminalDeviceInProcess, AnAnswerEndsTheStartUpWait) {
+  const Environment xterm({{"TERM", "xterm"}, {"COLORTERM", std::nullopt}, {"LC_ALL", "C.UTF-8"}});
+  auto fastest = std::chrono::steady_clock::duration::max();
+  for (int start = 0; start < 3; ++start) {
+    PtyPair pty;
+    ASSERT_GE(pty.master, 0);
+    MasterReader reader(pty.master, {{0ms, xterm_status + xterm_attributes}});
+    std::string error;
+    const auto before = std::chrono::steady_clock::now();
+    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
+    fastest = std::min(fastest, std::chrono::steady_clock::now() - before);
+    ASSERT_NE(device, nullptr) << error;
+    device->restore();
+  }
+  EXPECT_LT(fastest, console::color_query_limit);
+}
+
+// The pty's foreground group is not this process's: the signal of a resize is sent here.
+void resize(int master, unsigned short rows, unsigned short cols) {
+  const winsize size{rows, cols, 0, 0};
+  ::ioctl(master, TIOCSWINSZ, &size);
+  ::raise(SIGWINCH);
+}
+
+bool wait_for(const std::function<bool()>& done) {
+  const auto give_up = std::chrono::steady_clock::now() + testing_support::deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// A key typed while the whole screen showed was typed at that screen: the terminal shrinking
+// before it is read does not drop it; it waits until the screen fits again.
+TEST(TerminalDeviceInProcess, KeyTypedBeforeTheTerminalShrankIsKept) {
+  const Environment xterm({{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}});
+  PtyPair pty;
+  ASSERT_GE(pty.master, 0);
+  MasterReader reader(pty.master);
+  std::string error;
+  auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
+  ASSERT_NE(device, nullptr) << error;
+  ASSERT_EQ(::write(pty.master, "a", 1), 1);
+  pollfd typed{pty.slave, POLLIN, 0};
+  ASSERT_EQ(::poll(&typed, 1, 10'000), 1) << "the key never reached the terminal's input";
+  resize(pty.master, 20, 60);
+  ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);  // never stuck typing
+  // Once the notice shows, the terminal grows again, and other keys come until one is read.
+  std::atomic<bool> read{false};
+  std::thread terminal([&] {
+    wait_for([&] { return reader.bytes().find(console::size_notice_text) != std::string::npos; });
+    resize(pty.master, 25, 80);
+    wait_for([&] { return read || ::write(pty.master, "z", 1) < 0; });
+  });
+  const int first = device->read_key_char();
+  read = true;
+  terminal.join();
+  EXPECT_EQ(first, 'a') << "the key typed before the terminal shrank was dropped";
+  device->restore();
+}
+
+// A speaker that never wants to rest, counting how often the device asks it.
+class CountingSpeaker final : public console::Speaker {
+ public:
+  explicit CountingSpeaker(std::atomic<int>& asked) : asked_(asked) {}
+  void play_tone(std::uint16_t, int) override {}
+  std::optional<console::Clock::time_point> rest_due() const override {
+    ++asked_;
+    return std::nullopt;
+  }
+
+ private:
+  std::atomic<int>& asked_;
+};
+
+// Waiting for a key with nothing pending blocks until the key comes: it does not wake every
+// Esc wait to look again (each wake asks the speaker whether it wants to rest).
+TEST(TerminalDeviceInProcess, IdleWaitForAKeyBlocksUntilTheKey) {
+  const Environment xterm({{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}});
+  PtyPair pty;
+  ASSERT_GE(pty.master, 0);
+  MasterReader reader(pty.master);
+  std::atomic<int> asked{0};
+  std::string error;
+  auto device = TerminalDevice::open(pty.slave, pty.slave,
+                                     std::make_unique<CountingSpeaker>(asked), error);
+  ASSERT_NE(device, nullptr) << error;
+  std::thread typist([&] {
+    std::this_thread::sleep_for(300ms);  // a dozen Esc waits
+    [[maybe_unused]] const ssize_t n = ::write(pty.master, "k", 1);
+  });
+  const int before = asked.load();
+  EXPECT_EQ(device->read_key_char(), 'k');
+  typist.join();
+  EXPECT_LE(asked.load() - before, 4) << "the wait woke up while nothing was pending";
+  device->restore();
 }
 
 // --- crashes ---------------------------------------------------------------------------------
