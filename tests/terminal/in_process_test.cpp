@@ -421,8 +421,8 @@ TEST(TerminalDeviceInProcess, IdleWaitForAKeyBlocksUntilTheKey) {
   MasterReader reader(pty.master);
   std::atomic<int> asked{0};
   std::string error;
-  auto device = TerminalDevice::open(pty.slave, pty.slave,
-                                     std::make_unique<CountingSpeaker>(asked), error);
+  auto device =
+      TerminalDevice::open(pty.slave, pty.slave, std::make_unique<CountingSpeaker>(asked), error);
   ASSERT_NE(device, nullptr) << error;
   std::thread typist([&] {
     std::this_thread::sleep_for(300ms);  // a dozen Esc waits
