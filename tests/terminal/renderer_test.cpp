@@ -11,6 +11,7 @@
 
 #include "console/terminal/cp437.h"
 #include "console/terminal/legacy_glyphs.h"
+#include "support/shown_bytes.h"
 #include "support/vterm_screen.h"
 #include "terminal/cell_checks.h"
 
@@ -22,6 +23,7 @@ using console::Frame;
 using console::RenderTarget;
 using terminal_testing::colour_error;
 using terminal_testing::Seen;
+using testing_support::shown_bytes;
 using testing_support::VtermScreen;
 
 struct Mode {
@@ -507,6 +509,41 @@ TEST(Renderer, CursorIsHiddenOrShownOnlyWhenThatChanges) {
   }
 }
 
+// A frame the terminal already shows costs nothing, whatever the cursor: hidden, it may have
+// moved unseen; shown, only a move of it is drawn.
+TEST(Renderer, UnchangedFrameIsNoBytesUnlessTheShownCursorMoved) {
+  struct Case {
+    const char* name;
+    bool shown;
+    bool moves;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"cursor hidden, in place", false, false, false},
+      {"cursor hidden, moved", false, true, false},
+      {"cursor shown, in place", true, false, false},
+      {"cursor shown, moved", true, true, true},
+  };
+  const RenderTarget target{ColorMode::truecolor, 0, 0};
+  for (const Case& c : cases) {
+    Frame before = puzzle_screen();
+    before.cursor_visible = c.shown;
+    before.cursor_row = 3;
+    before.cursor_col = 10;
+    console::RenderState state;
+    VtermScreen vt(25, 80);
+    vt.feed(console::render_frame(nullptr, before, target, state));
+    Frame after = before;
+    if (c.moves) after.cursor_col = 11;
+    const std::string bytes = console::render_frame(&before, after, target, state);
+    EXPECT_EQ(!bytes.empty(), c.drawn) << c.name << ": " << shown_bytes(bytes);
+    vt.feed(bytes);
+    if (c.shown) {
+      EXPECT_EQ(vt.cursor().col, after.cursor_col) << c.name;
+    }
+  }
+}
+
 struct Spot {
   int row, col;
 };
@@ -625,6 +662,10 @@ TEST(Renderer, SizeNoticeFitsInASmallTerminal) {
           size.cols >= 40 ? "enlarge the terminal to at least 80 " + times + " 25"
                           : std::string("enlarge the terminal to at least 80 ").substr(0, 30);
       EXPECT_NE(screen.find(notice), std::string::npos)
+          << charset_name << " " << size.rows << "x" << size.cols << "\n" << screen;
+      // Centred where it fits whole: 40 columns, on the middle row.
+      const std::size_t col = vt.text(size.rows / 2).find("enlarge");
+      EXPECT_EQ(col, size.cols >= 40 ? static_cast<std::size_t>(size.cols - 40) / 2 : 0u)
           << charset_name << " " << size.rows << "x" << size.cols << "\n" << screen;
       EXPECT_FALSE(vt.cursor_visible());
       EXPECT_EQ(vt.lines_scrolled(), 0);
