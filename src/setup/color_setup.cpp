@@ -88,7 +88,6 @@ int choose_screen_color(console::Console& console) {
   put_text_at(console, 6, 35, "currently highlighted colors.");
   put_text_at(console, 8, 35, "Select color for screen background");
   console.pick_colors(static_cast<int>(Part::interior));
-  console.clear_window();
   return console.query_window().attr;
 }
 

@@ -379,6 +379,7 @@ class TimedKeyboard final : public console::Device {
   int read_key_char() override {
     if (next_ >= keys_.size()) throw console::ScriptExhausted();
     cursor_hidden_at_every_wait &= !frame_.cursor_visible;
+    cursor_shown_at_last_wait = frame_.cursor_visible;
     return keys_[next_++].code;
   }
   bool key_waiting() override {
@@ -391,6 +392,7 @@ class TimedKeyboard final : public console::Device {
   std::size_t keys_left() const { return keys_.size() - next_; }
   std::vector<Tone> tones;
   bool cursor_hidden_at_every_wait = true;
+  bool cursor_shown_at_last_wait = false;
 
  private:
   struct Timed {
@@ -444,6 +446,14 @@ TEST(PlayPuzzle, FirstEntryDealsThenMLeavesWithTheBoardKept) {
   EXPECT_EQ(run.console.query_window().number, common::background_window);
   EXPECT_EQ(run.console.screen().text(12), std::string(80, ' '));
   EXPECT_TRUE(run.keyboard.cursor_hidden_at_every_wait);
+}
+
+// The menu after the puzzle has its cursor back.
+TEST(PlayPuzzle, LeavingShowsTheCursorAgain) {
+  TimedRun run{{{"M", 0}, {"x", 0}}};
+  puzzle::play_puzzle(run.ctx);
+  EXPECT_EQ(run.console.wait_key(), 'x');
+  EXPECT_TRUE(run.keyboard.cursor_shown_at_last_wait);
 }
 
 TEST(PlayPuzzle, SolvingHearsTheSweepThenTheWholeTuneThenWaits) {

@@ -236,6 +236,14 @@ TEST_P(ColorSetupStep, PreviewsOnTheRightWindows) {
 
   const console::Frame& screen = h.console.screen();
   EXPECT_EQ(screen.text(v.prompt_row, v.prompt_col, static_cast<int>(v.prompt.size())), v.prompt);
+  // The prompt replaces the last step's whole, and the first step's instructions are gone
+  // (right of the puzzle, which the later steps show).
+  const int prompt_end = v.prompt_col + static_cast<int>(v.prompt.size());
+  EXPECT_EQ(screen.text(v.prompt_row, prompt_end), std::string(80 - prompt_end, ' '))
+      << "left of the last prompt";
+  for (int row = 4; row <= 8 && v.step > 1; ++row) {
+    EXPECT_EQ(screen.text(row, 52), std::string(28, ' ')) << "instructions left on row " << row;
+  }
   for (int tile = 1; tile <= 15; ++tile) {
     const bool shown = std::find(v.tiles_shown.begin(), v.tiles_shown.end(), tile) !=
                        v.tiles_shown.end();
