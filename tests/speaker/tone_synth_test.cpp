@@ -178,6 +178,43 @@ TEST(ToneSynth, ChunksMakeTheSameSamplesAsOneCall) {
   EXPECT_EQ(chunked, whole);
 }
 
+// The largest step from one sample to the next in [from, to).
+int largest_jump(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+  int most = 0;
+  for (std::size_t i = std::max<std::size_t>(from, 1); i < to && i < s.size(); ++i) {
+    most = std::max(most, std::abs(s[i] - s[i - 1]));
+  }
+  return most;
+}
+
+// A wave starting from silence rises through a band-limited edge: its ringing spreads the
+// step of one amplitude over several samples, where a plain square would jump at once.
+TEST(ToneSynth, FirstEdgeFromSilenceIsBandLimited) {
+  for (const int frequency : {370, 500, 1000}) {
+    ToneSynth synth;
+    const auto samples = render_tone(synth, 5, frequency, Continuity::fresh);
+    // Up to the second edge: the first one rings over the first 32 samples.
+    EXPECT_LT(largest_jump(samples, 0, 32), 0.75 * amplitude) << frequency << " Hz";
+    EXPECT_GT(peak(std::vector<std::int16_t>(samples.begin(), samples.begin() + 40)),
+              0.9 * amplitude)
+        << frequency << " Hz: the wave has risen";
+  }
+}
+
+// A tick right after a tone stops that tone's wave through an edge of its own before the
+// tick's wave starts: at the join nothing jumps further than the tone's own edges do.
+TEST(ToneSynth, TickAfterASoundingToneJoinsItThroughBandLimitedEdges) {
+  for (const int frequency : {370, 1000, 4110}) {
+    ToneSynth synth;
+    auto run = render_tone(synth, 5, frequency, Continuity::fresh);
+    const std::size_t join = run.size();
+    const auto tick = render_tone(synth, 4, 880, Continuity::follows);
+    run.insert(run.end(), tick.begin(), tick.end());
+    EXPECT_LE(largest_jump(run, join - 48, join + 48), largest_jump(run, 200, join - 48))
+        << frequency << " Hz";
+  }
+}
+
 TEST(ToneSynth, InaudiblePitchIsSilence) {
   ToneSynth synth;
   render_tone(synth, 5, 1000, Continuity::fresh);
@@ -188,3 +225,4 @@ TEST(ToneSynth, InaudiblePitchIsSilence) {
 }
 
 }  // namespace
+
