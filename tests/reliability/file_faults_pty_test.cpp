@@ -96,6 +96,27 @@ TEST(SpecialFiles, AtStartAreRefusedWithOneLineAndTheTerminalUntouched) {
   }
 }
 
+// A fault the program has no report of its own for still ends it with status 1, as the
+// others do, with the reason on one line: here a settings file too large for the memory the
+// game may take (sparse, so it costs the disk nothing).
+TEST(SpecialFiles, AnUnforeseenErrorEndsTheGameWithStatusOne) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's allocator stops the program itself";
+#else
+  TempDir dir;
+  dir.write("tiles.sys", "");
+  ASSERT_EQ(::truncate((dir / "tiles.sys").c_str(), off_t{16} << 30), 0);
+  Launch launch = testing_support::game_launch(dir.path());
+  launch.address_space = two_gigabytes;
+  PtyScreen game(launch);
+  ASSERT_TRUE(game.started());
+  const auto status = game.wait_for_exit(10s);
+  EXPECT_EQ(exit_code(status), 1) << describe(status);
+  EXPECT_EQ(game.output().rfind("kavrin: ", 0), 0u) << game.output();
+  EXPECT_TRUE(shell_modes_back(game.modes()));
+#endif
+}
+
 // --- settings the user protected --------------------------------------------------------------
 
 // Who the game runs as in these tests, and whether another owner can be had.
