@@ -102,7 +102,8 @@ const std::vector<Case> sequences = {
     {"\xf0\x9f\x98\x80", ""}, {"\xff", ""}, {"\x80", ""},
     // Sequences no PC key matches are dropped whole, and what follows still decodes.
     {"\x1b[99~a", "a"}, {"\x1b[?1;2c", ""}, {"\x1b[1;5E", ""}, {"\x1b[E", ""},
-    {"\x1b[200~", ""}, {"\x1b[1 q", ""}, {"\x1b[3A", ""}, {"\x1b[1;2;3A", ""},
+    {"\x1b[200~", ""}, {"\x1b[1 q", ""}, {"\x1b[1/Aa", "a"}, {"\x1b[3A", ""},
+    {"\x1b[1;2;3A", ""},
     {"\x1b[[Z", ""}, {"\x1bOZ", ""}, {"\x1b]", ""}, {"\x1b\x01", ""}, {"\x1b\xc3\xa9", ""},
     {"\x1b[127;3u", ""}, {"\x1b[5:3~", ""},
     // A stray byte inside a sequence ends it; a broken UTF-8 character gives way to the next.
