@@ -106,6 +106,7 @@ TEST(ToneSynth, ShortTonesAreTicks) {
       EXPECT_GT(burst_ms, 1.0) << duration << " cs at " << frequency << " Hz";
       EXPECT_LT(burst_ms, 5.0) << duration << " cs at " << frequency << " Hz";
       EXPECT_GT(peak(samples), amplitude / 2) << duration << " cs at " << frequency << " Hz";
+      EXPECT_LE(peak(samples), 1.35 * amplitude) << duration << " cs at " << frequency << " Hz";
       const std::vector<std::int16_t> tail(samples.end() - 8, samples.end());
       EXPECT_EQ(peak(tail), 0) << duration << " cs at " << frequency << " Hz";
     }
