@@ -21,6 +21,7 @@ import signal
 import subprocess
 import sys
 import time
+from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -253,49 +254,51 @@ def build_ok(build: Path, jobs: int) -> bool:
     return run(["cmake", "--build", str(build), "-j", str(jobs)]).returncode == 0
 
 
-def ctest_tests(build: Path):
-    """Each test's name with its binary, and the binaries of the game's own tests."""
+def test_binaries(build: Path):
+    """Each test binary with the folder CTest runs it in, and the binaries of the game's tests."""
     listing = run(["ctest", "--test-dir", str(build), "--show-only=json-v1"]).stdout
-    tests = {}
+    binaries = {}
     for test in json.loads(listing[listing.find("{") :]).get("tests", []):
-        if test.get("command"):
-            tests[test["name"]] = Path(test["command"][0])
+        if not test.get("command"):
+            continue
+        folder = next((p["value"] for p in test.get("properties", [])
+                       if p.get("name") == "WORKING_DIRECTORY"), str(build))
+        binaries[Path(test["command"][0])] = Path(folder)
     game_tests = set()
     for link in build.glob("**/CMakeFiles/*.dir/link.txt"):
         if "kavrin_pty_testing" in link.read_text():
             game_tests.add(link.parent.name[: -len(".dir")])
-    return tests, game_tests
+    return binaries, game_tests
 
 
 def stamps(paths):
     return {p: p.stat().st_mtime_ns if p.exists() else 0 for p in paths}
 
 
-def changed_tests(before, tests, game_tests, game: Path):
+def changed_binaries(before, binaries, game_tests, game: Path):
     now = stamps(before)
     changed = {p for p in before if now[p] != before[p]}
-    game_changed = game in changed
-    return sorted(
-        name
-        for name, binary in tests.items()
-        if binary in changed or (game_changed and binary.name in game_tests)
-    )
+    return sorted(b for b in binaries if b in changed or (game in changed and b.name in game_tests))
 
 
-def run_tests(build: Path, names, timeout: int, jobs: int):
-    """The tests that failed or timed out, and whether the whole run hit its own limit."""
-    if not names:
-        return [], False
-    regex = "^(" + "|".join(re.escape(n) for n in names) + ")$"
-    cmd = ["ctest", "--test-dir", str(build), "-R", regex, "-j", str(jobs)]
-    cmd += ["--timeout", str(timeout), "--no-tests=error"]
+def run_binary(build: Path, binary: Path, folder: Path, timeout: int):
+    """The binary's failed tests; its own name when it died or timed out without naming one."""
+    env = dict(os.environ, KAVRIN_BUILD_DIR=str(build))
     try:
-        output = run(cmd, timeout=timeout * 4 + 60).stdout
+        result = run([str(binary), "--gtest_brief=1"], timeout=timeout, cwd=folder, env=env)
     except subprocess.TimeoutExpired:
-        return ["(the whole run)"], True
-    failed = re.findall(r"^\s*\d+ - (.+?) \((Failed|Timeout|SEGFAULT|Subprocess aborted|"
-                        r"Child aborted|Exception|[A-Za-z ]+)\)", output, re.M)
-    return [f"{name} ({why})" for name, why in failed], False
+        return {f"{binary.name} (timed out)"}
+    failed = set(re.findall(r"^\[  FAILED  \] ([^ ,]+)(?: \(|, where|$)", result.stdout, re.M))
+    if result.returncode != 0 and not failed:
+        failed.add(f"{binary.name} (status {result.returncode})")
+    return failed
+
+
+def run_tests(build: Path, chosen, binaries, timeout: int, jobs: int):
+    """Every failed test of the chosen binaries, run side by side."""
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        results = pool.map(lambda b: run_binary(build, b, binaries[b], timeout), chosen)
+        return sorted(set().union(*results))
 
 
 def main():
@@ -303,7 +306,7 @@ def main():
     parser.add_argument("area", help="one of: " + ", ".join(sorted(AREAS)) + "; or a path")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--count", type=int, default=20, help="mutants to try (0: all)")
-    parser.add_argument("--timeout", type=int, default=60, help="seconds per test")
+    parser.add_argument("--timeout", type=int, default=300, help="seconds per test binary")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--build", default="build-mutants", help="its own build folder")
     parser.add_argument("--list", action="store_true", help="only list the sampled mutants")
@@ -332,42 +335,41 @@ def main():
     print("mutants: building the unchanged code", flush=True)
     if not build_ok(build, args.jobs):
         sys.exit("mutants: the unchanged code does not build")
-    tests, game_tests = ctest_tests(build)
+    binaries, game_tests = test_binaries(build)
     game = build / "kavrin"
-    binaries = set(tests.values()) | {game}
 
     # The tests the area reaches, on the unchanged code: a test failing already kills nothing.
     for f in area_files(args.area):
         os.utime(f)
-    before = stamps(binaries)
+    before = stamps(set(binaries) | {game})
     build_ok(build, args.jobs)
-    reached = changed_tests(before, tests, game_tests, game)
-    broken, _ = run_tests(build, reached, args.timeout, args.jobs)
-    print(f"mutants: {len(reached)} tests reach the area", flush=True)
-    if broken:
-        print("mutants: failing already, left out:\n  " + "\n  ".join(broken))
-    skip = {b.rsplit(" (", 1)[0] for b in broken}
+    reached = changed_binaries(before, binaries, game_tests, game)
+    failing = set(run_tests(build, reached, binaries, args.timeout, args.jobs))
+    print(f"mutants: {len(reached)} test binaries reach the area: "
+          + " ".join(b.name for b in reached), flush=True)
+    if failing:
+        print("mutants: failing already, left out:\n  " + "\n  ".join(sorted(failing)))
 
     results = {"killed": [], "survived": [], "not compiling": [], "not built": []}
     started = time.monotonic()
     try:
         for index, mutant in enumerate(sample, start=1):
-            before = stamps(binaries)
+            before = stamps(set(binaries) | {game})
             restorer.apply(mutant)
             try:
                 if not build_ok(build, args.jobs):
                     verdict, detail = "not compiling", ""
                 else:
-                    names = [n for n in changed_tests(before, tests, game_tests, game)
-                             if n not in skip]
-                    if not names:
+                    chosen = changed_binaries(before, binaries, game_tests, game)
+                    if not chosen:
                         verdict, detail = "not built", "no test binary changed"
                     else:
-                        failed, _ = run_tests(build, names, args.timeout, args.jobs)
+                        failed = [f for f in run_tests(build, chosen, binaries, args.timeout,
+                                                       args.jobs) if f not in failing]
                         verdict = "killed" if failed else "survived"
                         detail = (f"by {failed[0]}" + (f" and {len(failed) - 1} more"
                                   if len(failed) > 1 else "")) if failed else \
-                            f"{len(names)} tests pass"
+                            f"{len(chosen)} test binaries pass"
             finally:
                 restorer.restore()
             results[verdict].append(mutant)
