@@ -32,6 +32,7 @@ AREAS = {
     "app": ["src/app"],
     "common": ["src/common"],
     "console": ["src/console"],
+    "context": ["src/context"],
     "info": ["src/info"],
     "keys": ["src/keys"],
     "puzzle": ["src/puzzle"],
