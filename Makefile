@@ -8,10 +8,10 @@ CMAKE_FLAGS += -DKAVRIN_WERROR=ON
 endif
 # No "Entering directory" lines, neither from this make nor from the one under cmake --build.
 MAKEFLAGS += --no-print-directory
-# The makes that `make test` runs: it has checked the packages once, at its start.
+# The makes that `make test` and `make bench` run: the packages were checked once, at the start.
 TEST_MAKE = $(MAKE) KAVRIN_DEPS_CHECKED=1
 
-.PHONY: all play test bench build configure install clean distclean
+.PHONY: all play test unit bench build configure install clean distclean
 
 all: build
 
@@ -29,14 +29,17 @@ play:
 	@[ -f play/tiletune.dmz ] || [ ! -f data/tiletune.dmz ] || cp data/tiletune.dmz play/
 	@cd play && $(abspath $(BUILD))/kavrin
 
+# Every suite, then their total (scripts/test-all.sh says what runs and how long it may take).
 test:
 	@scripts/ensure-deps.sh test
-	@$(TEST_MAKE) build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	@$(TEST_MAKE) test-web
-	@$(TEST_MAKE) check
-	@$(TEST_MAKE) fuzz-ci
-	@$(TEST_MAKE) test-deb
+	@MAKE="$(MAKE)" JOBS=$(JOBS) scripts/test-all.sh
+
+# make unit T=REGEX: only the tests whose names match, building only the programs that hold
+# them; without T, every C++ test, briefly.
+unit:
+	@scripts/ensure-deps.sh test
+	@$(MAKE) configure
+	@JOBS=$(JOBS) scripts/unit.sh $(BUILD) "$(T)"
 
 bench:
 	@scripts/ensure-deps.sh test

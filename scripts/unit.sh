@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# make unit T=REGEX: the tests whose names match REGEX (ctest -R), after building only the test
+# programs that hold them. Which programs those are comes from the tests the last build
+# registered; in a tree where none match yet (a fresh one, or tests only just written) every
+# test program is built first. Without T, every test.
+#   unit.sh BUILD [REGEX]      (JOBS in the environment)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:?usage: unit.sh BUILD [REGEX]}
+regex=${2:-}
+jobs=${JOBS:-2}
+
+# The programs of the registered tests that match, one target name a line.
+programs_of() {
+  [[ -f $build/CTestTestfile.cmake ]] || return 0
+  (cd "$build" && ctest -R "$1" --show-only=json-v1 2>/dev/null) |
+    awk '/"command" :/ { getline; getline; gsub(/[ ",]/, ""); n = split($0, p, "/"); print p[n] }' |
+    sort -u
+}
+
+if [[ -z $regex ]]; then
+  cmake --build "$build" -j "$jobs" || exit 1
+  exec scripts/ctest-brief.sh unit "$build"
+fi
+mapfile -t programs < <(programs_of "$regex")
+if [[ ${#programs[@]} -gt 0 ]]; then
+  echo "unit: building ${programs[*]}"
+  cmake --build "$build" -j "$jobs" --target "${programs[@]}" || exit 1
+else
+  echo "unit: no test registered yet matches '$regex': building every test"
+  cmake --build "$build" -j "$jobs" || exit 1
+fi
+exec scripts/ctest-brief.sh unit "$build" -R "$regex" --no-tests=error
