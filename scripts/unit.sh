@@ -11,23 +11,30 @@ build=${1:?usage: unit.sh BUILD [REGEX]}
 regex=${2:-}
 jobs=${JOBS:-2}
 
-# The programs of the registered tests that match, one target name a line.
+# The registered tests that match, one a line: the program each runs, or "-" for a test that
+# runs no program of the build (a script of the tree).
 programs_of() {
   [[ -f $build/CTestTestfile.cmake ]] || return 0
   (cd "$build" && ctest -R "$1" --show-only=json-v1 2>/dev/null) |
-    awk '/"command" :/ { getline; getline; gsub(/[ ",]/, ""); n = split($0, p, "/"); print p[n] }' |
-    sort -u
+    awk -v build="$(cd "$build" && pwd)/" '
+      /"command" : *$/ {
+        getline; getline; gsub(/^ *"|",? *$/, "")
+        n = split($0, p, "/")
+        print index($0, build) == 1 ? p[n] : "-"
+      }' | sort -u
 }
 
 if [[ -z $regex ]]; then
   cmake --build "$build" -j "$jobs" || exit 1
   exec scripts/ctest-brief.sh unit "$build"
 fi
-mapfile -t programs < <(programs_of "$regex")
+mapfile -t found < <(programs_of "$regex")
+programs=()
+for program in "${found[@]}"; do [[ $program == - ]] || programs+=("$program"); done
 if [[ ${#programs[@]} -gt 0 ]]; then
   echo "unit: building ${programs[*]}"
   cmake --build "$build" -j "$jobs" --target "${programs[@]}" || exit 1
-else
+elif [[ ${#found[@]} -eq 0 ]]; then
   echo "unit: no test registered yet matches '$regex': building every test"
   cmake --build "$build" -j "$jobs" || exit 1
 fi
