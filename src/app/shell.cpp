@@ -43,7 +43,7 @@ int frame_attr_of(const store::FactStore& facts, int n, ColorItem item, int fall
 
 }  // namespace
 
-Shell::Shell(common::Context& ctx, std::filesystem::path settings_file)
+Shell::Shell(context::Context& ctx, std::filesystem::path settings_file)
     : ctx_(ctx), settings_file_(std::move(settings_file)) {}
 
 void Shell::show_title_screen() {

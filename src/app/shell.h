@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/context.h"
+#include "context/context.h"
 #include "store/fact_file.h"
 
 namespace app {
@@ -20,7 +20,7 @@ inline constexpr std::string_view title_notice =
 // The title screen, the main menu and what its choices run, over one program context.
 class Shell {
  public:
-  Shell(common::Context& ctx, std::filesystem::path settings_file);
+  Shell(context::Context& ctx, std::filesystem::path settings_file);
 
   // The background window in the stored background colour with the notice on its bottom row;
   // a duration fact of 5 when none was loaded. Leaves the background window current.
@@ -38,7 +38,7 @@ class Shell {
   // Drops the facts of this run and saves the rest; nothing once saved, else why not.
   std::optional<store::SaveError> quit();
 
-  common::Context& ctx_;
+  context::Context& ctx_;
   std::filesystem::path settings_file_;
 };
 

@@ -6,7 +6,7 @@
 
 #include "console/console_state.h"
 #include "console/device.h"
-#include "console/speaker/pc_timer.h"
+#include "console/pc_timer.h"
 
 namespace console {
 

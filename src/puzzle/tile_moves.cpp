@@ -12,7 +12,7 @@ namespace puzzle {
 namespace {
 
 // Opens the tile window at the cell, in the tile colours of its parity, and writes the label.
-void draw_tile(common::Context& ctx, int window, const std::string& label, const CellPosition& at) {
+void draw_tile(context::Context& ctx, int window, const std::string& label, const CellPosition& at) {
   const auto colors = scheme::item_colors(ctx.facts, window, store::ColorItem::tile)
                           .value_or(scheme::WindowColors{0x70, 0x07});
   ctx.console.open_window(window, colors.window_attr, colors.frame_attr, "", at.row, at.col,
@@ -28,7 +28,7 @@ store::Blank blank_fact(int cell) { return store::Blank{static_cast<std::int16_t
 
 }  // namespace
 
-bool move_tile(common::Context& ctx, int blank, int from) {
+bool move_tile(context::Context& ctx, int blank, int from) {
   if (from == 0) return true;
   const auto tile = tile_in_cell(ctx.facts, from);
   const auto to = cell_position(blank);
@@ -48,7 +48,7 @@ bool move_tile(common::Context& ctx, int blank, int from) {
   return true;
 }
 
-void build_start_board(common::Context& ctx) {
+void build_start_board(context::Context& ctx) {
   if (board_exists(ctx.facts)) return;
   const auto cells = cell_positions();
   const auto labels = tile_labels();

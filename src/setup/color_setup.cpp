@@ -129,7 +129,7 @@ void store_colors(store::FactStore& facts, const Chosen& chosen) {
 
 }  // namespace
 
-bool color_setup(common::Context& ctx) {
+bool color_setup(context::Context& ctx) {
   // The dialogue works on the puzzle's own windows, which exist only once it was drawn.
   if (!puzzle::board_exists(ctx.facts)) return refuse(ctx.console);
   store_colors(ctx.facts, run_dialogue(ctx.console));

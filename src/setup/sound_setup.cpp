@@ -44,7 +44,7 @@ void replace_duration(store::FactStore& facts, std::int16_t shown, std::int16_t 
 
 }  // namespace
 
-void sound_setup(common::Context& ctx) {
+void sound_setup(context::Context& ctx) {
   console::Console& console = ctx.console;
   for (;;) {
     console.clear_window();

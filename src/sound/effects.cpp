@@ -25,7 +25,7 @@ void play_click(console::Console& console) {
 }
 
 // Both pitches are drawn before the first tone sounds; 40 Hz or less is silence.
-void play_chirp(common::Context& ctx) {
+void play_chirp(context::Context& ctx) {
   const double r1 = ctx.random.random_real();
   const double r2 = ctx.random.random_real();
   ctx.console.play_tone(tick, common::round_to_int(1000.0 * r1));
@@ -34,7 +34,7 @@ void play_chirp(common::Context& ctx) {
 
 }  // namespace
 
-bool sound_effect(common::Context& ctx, int kind) {
+bool sound_effect(context::Context& ctx, int kind) {
   switch (kind) {
     case click: play_click(ctx.console); return true;
     case chirp: play_chirp(ctx); return true;
@@ -42,7 +42,7 @@ bool sound_effect(common::Context& ctx, int kind) {
   }
 }
 
-bool play_sweep(common::Context& ctx) {
+bool play_sweep(context::Context& ctx) {
   const auto duration = ctx.facts.first<store::Duration>();
   if (!duration) return false;
   // A negative setting plays as 0, "no sound": read as unsigned by the loudspeaker it would

@@ -15,7 +15,7 @@ void count_down(std::int16_t n) {
   while (steps != 0) steps = common::wrap16(steps - 1);
 }
 
-bool play_notes(common::Context& ctx, const std::vector<std::int16_t>& phrase) {
+bool play_notes(context::Context& ctx, const std::vector<std::int16_t>& phrase) {
   const auto factor = ctx.facts.first<store::Factor>();
   const auto octave = ctx.facts.first<store::Octave>();
   std::size_t next = 0;
@@ -34,7 +34,7 @@ bool play_notes(common::Context& ctx, const std::vector<std::int16_t>& phrase) {
   return true;
 }
 
-bool play_tune(common::Context& ctx) {
+bool play_tune(context::Context& ctx) {
   for (const store::Notes& phrase : ctx.facts.all<store::Notes>()) {
     if (!play_notes(ctx, phrase.list)) continue;
     if (ctx.console.poll_key()) {

@@ -429,7 +429,7 @@ struct TimedRun {
   console::Console console{keyboard};
   store::FactStore facts;
   common::ScriptedRandom random{{0.0}};
-  common::Context ctx{console, facts, random};
+  context::Context ctx{console, facts, random};
 };
 
 const std::string up{console::pc_keys::up};

@@ -66,7 +66,7 @@ class DrawWatcher final : public common::Random {
 TEST(Chirp, DrawsBothPitchesBeforeTheFirstTone) {
   testing_support::Headless h;
   DrawWatcher watcher{h.device};
-  common::Context ctx{h.console, h.facts, watcher};
+  context::Context ctx{h.console, h.facts, watcher};
   sound::sound_effect(ctx, 2);
   EXPECT_EQ(watcher.tones_at_draw, (std::vector<std::size_t>{0, 0}));
   EXPECT_EQ(h.device.tones().size(), 2u);
