@@ -370,7 +370,7 @@ TEST_P(NotAChoice, RunsNothing) {
   shell.show_title_screen();
   const console::Frame before = h.console.screen();
 
-  EXPECT_FALSE(shell.run_menu_choice(GetParam().choice));
+  EXPECT_FALSE(shell.run_menu_choice(static_cast<app::MenuChoice>(GetParam().choice)));
   EXPECT_EQ(h.console.screen().cells, before.cells);
   EXPECT_EQ(h.device.keys_left(), 1u);
   EXPECT_EQ(dir.read("tiles.sys"), std::nullopt);

@@ -48,7 +48,7 @@ std::vector<store::Colors> first_run_colours() {
 // The program as the main menu leaves it: the whole-screen background window current.
 struct ColorSetup : Headless {
   explicit ColorSetup(int screen_attr = 0x07) {
-    console.open_window(32, screen_attr, 0, "", 0, 0, 25, 80);
+    console.open_window(32, {screen_attr, 0}, "", {0, 0, 25, 80});
   }
   // Works the puzzle once and leaves with M, so a board exists.
   void draw_puzzle() {
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ColorSetupRefusalKey,
 TEST(ColorSetupRefusal, WithNoRoomForTheNoticeNothingChanges) {
   ColorSetup h(0x1E);
   while (h.console.window_count() < console::Console::max_windows) {
-    h.console.open_window(60, 0x1E, 0, "", 0, 0, 1, 1);
+    h.console.open_window(60, {0x1E, 0}, "", {0, 0, 1, 1});
   }
   h.device.push_keys("q");
   const std::vector<int> windows = h.console.window_stack();
