@@ -19,6 +19,8 @@ namespace {
 
 using store::ColorItem;
 
+using console::PaletteTarget;
+
 using common::background_window;
 using common::puzzle_window;
 
@@ -39,23 +41,26 @@ struct Chosen {
 struct Step {
   std::string_view prompt;
   std::vector<int> windows;
-  console::PaletteTarget part;
+  PaletteTarget part;
   console::WindowInfo Chosen::*read_back;
 };
 
 const std::array<Step, 6>& later_steps() {
+  // clang-format off
   static const std::array<Step, 6> steps{{
-      {"Select color for puzzle background", {puzzle_window}, console::PaletteTarget::interior, nullptr},
-      {"Select color for puzzle frame", {puzzle_window}, console::PaletteTarget::frame, &Chosen::puzzle},
+      {"Select color for puzzle background", {puzzle_window}, PaletteTarget::interior, nullptr},
+      {"Select color for puzzle frame", {puzzle_window}, PaletteTarget::frame, &Chosen::puzzle},
       {"Select color for ODD-numbered tile FACES", {puzzle_window, odd_sample_window},
-       console::PaletteTarget::interior, nullptr},
+       PaletteTarget::interior, nullptr},
       {"Select color for ODD-numbered tile BORDERS", {puzzle_window, odd_sample_window},
-       console::PaletteTarget::frame, &Chosen::odd_tile},
+       PaletteTarget::frame, &Chosen::odd_tile},
       {"Select color for EVEN-numbered tile FACES",
-       {puzzle_window, odd_sample_window, even_sample_window}, console::PaletteTarget::interior, nullptr},
+       {puzzle_window, odd_sample_window, even_sample_window}, PaletteTarget::interior, nullptr},
       {"Select color for EVEN-numbered tile BORDERS",
-       {puzzle_window, odd_sample_window, even_sample_window}, console::PaletteTarget::frame, &Chosen::even_tile},
+       {puzzle_window, odd_sample_window, even_sample_window}, PaletteTarget::frame,
+       &Chosen::even_tile},
   }};
+  // clang-format on
   return steps;
 }
 
@@ -89,7 +94,7 @@ int choose_screen_color(console::Console& console) {
   put_text_at(console, 5, 35, "color palette; 'Enter' selects the");
   put_text_at(console, 6, 35, "currently highlighted colors.");
   put_text_at(console, 8, 35, "Select color for screen background");
-  console.pick_colors(console::PaletteTarget::interior);
+  console.pick_colors(PaletteTarget::interior);
   console.clear_window();
   return console.query_window().attr;
 }

@@ -50,6 +50,7 @@ TEST_P(MenuGeometryTable, SizesAndPlacesTheWindow) {
 const std::vector<std::string_view> main_list(main_items.begin(), main_items.end());
 const std::vector<std::string_view> short_items = {"One", "Two", "Ten letters"};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, MenuGeometryTable,
     ::testing::Values(
@@ -68,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"never moved down or right", 0, 0, 0x07, short_items, "",
                      MenuGeometry{11, 0, 0, 5, 13}},
         GeometryCase{"empty list", 8, 32, 0x07, {}, main_title, std::nullopt}));
+// clang-format on
 
 // --- keys --------------------------------------------------------------------------------------
 

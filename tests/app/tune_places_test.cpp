@@ -57,6 +57,7 @@ TEST_P(TunePlaces, OwnTuneFirstThenTheInstalledOne) {
   EXPECT_EQ(duration ? duration->hundredths : 0, c.duration);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Places, TunePlaces,
     ::testing::Values(
@@ -72,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TunePlacesCase>& param_info) {
       return std::string(param_info.param.name);
     });
+// clang-format on
 
 TEST(TunePlaces, BrokenInstalledTuneIsReportedByItsWholePath) {
   TempDir here;
