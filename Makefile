@@ -3,6 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 INSTALL_BUILD ?= build-install
+UNIT_LABEL ?= unit
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ifdef CI
 CMAKE_FLAGS += -DKAVRIN_WERROR=ON
@@ -40,7 +41,7 @@ test:
 unit:
 	@scripts/ensure-deps.sh test
 	@$(MAKE) configure
-	@JOBS=$(JOBS) scripts/unit.sh $(BUILD) "$(T)"
+	@JOBS=$(JOBS) LABEL=$(UNIT_LABEL) scripts/unit.sh $(BUILD) "$(T)"
 
 bench:
 	@scripts/ensure-deps.sh test

@@ -52,6 +52,7 @@ awk -v label="$label" -v took=$((SECONDS - start)) -v tests="$tests" -v failed="
   /^\t<testcase / {
     match($0, / name="[^"]*"/)
     name = unescape(substr($0, RSTART + 7, RLENGTH - 8))
+    sub(/  # GetParam\(\) = .*/, "", name)  # the parameter again, as the name ends with it
     skipped = 0; reason = ""
     next
   }

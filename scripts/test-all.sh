@@ -18,9 +18,10 @@ start=$SECONDS
 
 # Measured from empty build folders: 12 min at 4 jobs, 7 at 15; an up-to-date tree takes the
 # time of the tests alone, 2 to 3 min.
-echo "make test: builds the game and its tests (about 1.3 GB of build folders), then runs" \
-  "the C++ tests, the same under the sanitizers, the browser page tests, brief fuzzing and" \
-  "the Debian package's test: up to about $((4 + 32 / jobs)) min at $jobs jobs (JOBS=N)."
+echo "make test: the build (about 1.3 GB of folders), the C++ tests, the same under the"
+echo "  sanitizers, the page tests, brief fuzzing and the package test: up to about" \
+  "$((4 + 32 / jobs)) min"
+echo "  at $jobs jobs (JOBS=N for another number; make unit T=REGEX runs only the tests named)."
 
 step() { echo "-- make test: $1"; }
 if ! { step "building the game and its tests"; $make KAVRIN_DEPS_CHECKED=1 build; }; then
@@ -29,13 +30,14 @@ if ! { step "building the game and its tests"; $make KAVRIN_DEPS_CHECKED=1 build
 fi
 
 passed=0 failed=0 skipped=0 parts=()
-# One suite: its make target, its name in the total, what it is. Its own last line
+# One suite: its name in the total, what it is, its make target and variables. Its own last line
 # "[word: ]N passed, N failed[, N skipped]" gives its figures; a suite skipped for want of its
 # tools says "skipped" in a line of its own and counts nothing.
 suite() {
-  local target=$1 name=$2 log=$logs/$1.log status counts p f s
-  step "$3 (make $target)"
-  $make KAVRIN_DEPS_CHECKED=1 "$target" 2>&1 | tee "$log"
+  local name=$1 what=$2 log=$logs/$1.log status counts p f s
+  shift 2
+  step "$what (make $1)"
+  $make KAVRIN_DEPS_CHECKED=1 "$@" 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
   counts=$(grep -E '^([a-z-]+: )?[0-9]+ passed, [0-9]+ failed(, [0-9]+ skipped)?( in .*)?$' "$log" |
     tail -n 1 | sed -E 's/^[a-z-]+: //; s/ in .*//; s/[a-z,]//g')
@@ -52,11 +54,11 @@ suite() {
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
 }
 
-suite unit ctest "the C++ tests"
-suite check sanitizers "the C++ tests again under AddressSanitizer and UBSan"
-suite test-web page "the browser page tests"
-suite fuzz-ci fuzzing "each fuzz target briefly, after its corpus"
-suite test-deb package "the Debian package"
+suite ctest "the C++ tests" unit UNIT_LABEL=ctest
+suite sanitizers "the C++ tests again under AddressSanitizer and UBSan" check
+suite page "the browser page tests" test-web
+suite fuzzing "each fuzz target briefly, after its corpus" fuzz-ci
+suite package "the Debian package" test-deb
 
 took=$((SECONDS - start))
 if [[ $took -ge 60 ]]; then took="$(((took + 30) / 60)) min"; else took="$took s"; fi

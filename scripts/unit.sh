@@ -3,13 +3,14 @@
 # programs that hold them. Which programs those are comes from the tests the last build
 # registered; in a tree where none match yet (a fresh one, or tests only just written) every
 # test program is built first. Without T, every test.
-#   unit.sh BUILD [REGEX]      (JOBS in the environment)
+#   unit.sh BUILD [REGEX]      (JOBS in the environment; LABEL names the suite, unit if unset)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:?usage: unit.sh BUILD [REGEX]}
 regex=${2:-}
 jobs=${JOBS:-2}
+label=${LABEL:-unit}
 
 # The registered tests that match, one a line: the program each runs, or "-" for a test that
 # runs no program of the build (a script of the tree).
@@ -26,16 +27,16 @@ programs_of() {
 
 if [[ -z $regex ]]; then
   cmake --build "$build" -j "$jobs" || exit 1
-  exec scripts/ctest-brief.sh unit "$build"
+  exec scripts/ctest-brief.sh "$label" "$build"
 fi
 mapfile -t found < <(programs_of "$regex")
 programs=()
 for program in "${found[@]}"; do [[ $program == - ]] || programs+=("$program"); done
 if [[ ${#programs[@]} -gt 0 ]]; then
-  echo "unit: building ${programs[*]}"
+  echo "$label: building ${programs[*]}"
   cmake --build "$build" -j "$jobs" --target "${programs[@]}" || exit 1
 elif [[ ${#found[@]} -eq 0 ]]; then
-  echo "unit: no test registered yet matches '$regex': building every test"
+  echo "$label: no test registered yet matches '$regex': building every test"
   cmake --build "$build" -j "$jobs" || exit 1
 fi
-exec scripts/ctest-brief.sh unit "$build" -R "$regex" --no-tests=error
+exec scripts/ctest-brief.sh "$label" "$build" -R "$regex" --no-tests=error
