@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # make test: the build, then every suite in turn, each shown briefly as it runs, and one line
 # over all of them at the end, such as
-#   make test: 1520 passed, 0 failed, 1 skipped (ctest 745, sanitizers 745, page 26,
-#   package 4) in 7 min
+#   make test: 1699 passed, 0 failed, 2 skipped (ctest 833, sanitizers 833, page 31,
+#   package 4) in 9 min
 # on one line (each suite's figure counts its tests, skipped ones too; fuzzing is named only
 # when it fails or is skipped). A suite that fails does not stop
 # the others; a failed build stops it all. Status 1 when anything failed.
@@ -16,8 +16,8 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 start=$SECONDS
 
-# Measured from empty build folders: 12 min at 4 jobs, 7 at 15; an up-to-date tree takes the
-# time of the tests alone, 2 to 3 min.
+# Measured from empty build folders: 12 min at 4 jobs, 9 at 6, 7 at 15; an up-to-date tree
+# takes the time of the tests alone, 2 to 3 min.
 echo "make test: the build (about 1.3 GB of folders), the C++ tests, the same under the"
 echo "  sanitizers, the page tests, brief fuzzing and the package test: up to about" \
   "$((4 + 32 / jobs)) min"
