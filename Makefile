@@ -74,3 +74,4 @@ distclean:
 -include web/web.mk
 -include mk/reliability.mk
 -include mk/deb.mk
+-include mk/format.mk
