@@ -209,8 +209,8 @@ void print_summary(const char* what, const Summary& s, int samples) {
     std::printf("  %-44s no run reached the menu\n", what);
     return;
   }
-  std::printf("  %-44s min %7.3f  median %7.3f  p90 %7.3f  max %7.3f ms  (%d runs)\n", what,
-              s.min, s.median, s.p90, s.max, samples);
+  std::printf("  %-44s min %7.3f  median %7.3f  p90 %7.3f  max %7.3f ms  (%d runs)\n", what, s.min,
+              s.median, s.p90, s.max, samples);
 }
 
 void start_up(const std::string& binary) {
@@ -334,12 +334,14 @@ void memory(const std::string& binary) {
   game.press("m");
   game.press(" ");
   game.press("s", 2500ms);  // the sweep plays first
-  game.type("7\r\r");  // a new duration, its sweep, then Enter alone leaves
+  game.type("7\r\r");       // a new duration, its sweep, then Enter alone leaves
   if (!game.frame_with(menu_title, 10s))
     std::printf("memory: the session did not come back to the menu\n");
   const bench::Memory m = bench::proc_memory(game.pid());
-  std::printf("memory: peak resident size (VmHWM) %ld kB, now %ld kB, after menu, play, colour "
-              "setup, sound setup and both pages\n", m.peak_kb, m.now_kb);
+  std::printf(
+      "memory: peak resident size (VmHWM) %ld kB, now %ld kB, after menu, play, colour "
+      "setup, sound setup and both pages\n",
+      m.peak_kb, m.now_kb);
   if (!game.quit()) std::printf("memory: quit did not end the program\n");
 }
 
