@@ -1,4 +1,4 @@
-#include "console/speaker/alsa_speaker.h"
+#include "speaker/alsa_speaker.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "speaker/fake_clock.h"
+#include "speaker/open_speaker.h"
 #include "speaker/pcm_faults.h"
 
 namespace {
@@ -23,10 +24,10 @@ using namespace std::chrono_literals;
 // The real clock, with every sleep it is asked for written down.
 class RecordingClock : public console::Clock {
  public:
-  time_point now() override { return console::system_clock().now(); }
+  time_point now() override { return speaker::system_clock().now(); }
   void sleep_until(time_point when) override {
     asked.push_back(when);
-    console::system_clock().sleep_until(when);
+    speaker::system_clock().sleep_until(when);
   }
   std::vector<time_point> asked;
 };
@@ -35,8 +36,8 @@ class RecordingClock : public console::Clock {
 TEST(AlsaSpeaker, FailingToOpenPrintsNothing) {
   RecordingClock clock;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(console::open_alsa_speaker(clock, "no_such_kavrin_device"), nullptr);
-  const auto speaker = console::open_speaker(clock);
+  EXPECT_EQ(speaker::open_alsa_speaker(clock, "no_such_kavrin_device"), nullptr);
+  const auto speaker = speaker::open_speaker(clock);
   EXPECT_NE(speaker, nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
@@ -44,7 +45,7 @@ TEST(AlsaSpeaker, FailingToOpenPrintsNothing) {
 // The null device takes samples as fast as they come, so the time must come from the pacing.
 TEST(AlsaSpeaker, NullDeviceTakesTheTonesTime) {
   RecordingClock clock;
-  const auto speaker = console::open_alsa_speaker(clock, "null");
+  const auto speaker = speaker::open_alsa_speaker(clock, "null");
   if (!speaker) GTEST_SKIP() << "no ALSA null device here";
   std::vector<std::uint16_t> sweep(29, 1);
   sweep[0] = sweep[1] = 5;
@@ -61,7 +62,7 @@ TEST(AlsaSpeaker, NullDeviceTakesTheTonesTime) {
 // A tick takes its own few milliseconds here as in every speaker, not its nominal duration.
 TEST(AlsaSpeaker, TicksTakeOnlyTheirOwnFewMilliseconds) {
   speaker_test::FakeClock clock;
-  const auto speaker = console::open_alsa_speaker(clock, "null");
+  const auto speaker = speaker::open_alsa_speaker(clock, "null");
   if (!speaker) GTEST_SKIP() << "no ALSA null device here";
   const auto start = clock.peek();
   speaker->play_tone(4, 880);  // the click
@@ -77,7 +78,7 @@ TEST(AlsaSpeaker, TicksTakeOnlyTheirOwnFewMilliseconds) {
 // after a silent tone and once rested there is nothing to do.
 TEST(AlsaSpeaker, RestIsDueAWhileAfterTheLastSound) {
   speaker_test::FakeClock clock;
-  const auto speaker = console::open_alsa_speaker(clock, "null");
+  const auto speaker = speaker::open_alsa_speaker(clock, "null");
   if (!speaker) GTEST_SKIP() << "no ALSA null device here";
   EXPECT_FALSE(speaker->rest_due());
   speaker->play_tone(0, 500);
@@ -116,7 +117,7 @@ std::optional<std::vector<std::int16_t>> written_by(
   std::filesystem::remove(path);
   {
     const std::string device = "file:'" + path.string() + "',raw";
-    const auto speaker = console::open_alsa_speaker(clock, device.c_str());
+    const auto speaker = speaker::open_alsa_speaker(clock, device.c_str());
     if (!speaker) return std::nullopt;
     play(*speaker);
   }
@@ -201,7 +202,7 @@ TEST(AlsaSpeaker, WritesARunOfTonesWithoutGaps) {
   {
     RecordingClock clock;
     const std::string device = "file:'" + path.string() + "',raw";
-    const auto speaker = console::open_alsa_speaker(clock, device.c_str());
+    const auto speaker = speaker::open_alsa_speaker(clock, device.c_str());
     if (!speaker) GTEST_SKIP() << "no ALSA file plugin here";
     speaker->play_tone(5, 500);
     speaker->play_tone(5, 370);
@@ -295,7 +296,7 @@ TEST_F(AlsaSpeakerFaults, ClosingWaitsForTheLastSoundOnlyOnAWorkingDevice) {
   for (const CloseCase& c : cases) {
     speaker_test::FakeClock clock;
     faults().writes_fail = c.device_fails;
-    auto speaker = console::open_alsa_speaker(clock, "null");
+    auto speaker = speaker::open_alsa_speaker(clock, "null");
     if (!speaker) GTEST_SKIP() << "no ALSA null device here";
     speaker->play_tone(5, 500);
     ASSERT_EQ(clock.sleeps.size(), 1u) << c.name << ": the tone takes its time either way";
