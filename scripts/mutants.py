@@ -42,6 +42,8 @@ AREAS = {
     "speaker": ["src/speaker", "src/console/speaker"],
     "store": ["src/store"],
     "terminal": ["src/vt", "src/tty", "src/console/terminal"],
+    "tty": ["src/tty"],
+    "vt": ["src/vt"],
 }
 
 # A statement that starts with one of these declares something: deleting it cannot compile.
