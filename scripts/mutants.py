@@ -237,10 +237,38 @@ class Restorer:
             self.backup.unlink()
 
 
+RUNNING = set()  # the commands under way, ended at once when the tool is interrupted
+
+
 def run(cmd, timeout=None, **kwargs):
-    return subprocess.run(
-        cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=timeout, **kwargs
-    )
+    with subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          start_new_session=True, **kwargs) as process:
+        RUNNING.add(process)
+        try:
+            output, _ = process.communicate(timeout=timeout)
+        except BaseException:  # its time is up, or the tool was interrupted
+            end(process)
+            raise
+        finally:
+            RUNNING.discard(process)
+        return subprocess.CompletedProcess(cmd, process.returncode, output)
+
+
+def end(process):
+    """Ends a command with everything it started (a build's compilers, a test's children)."""
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.communicate()
+
+
+def end_all():
+    for process in list(RUNNING):
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
 
 def configure(build: Path):
@@ -300,8 +328,13 @@ def run_binary(build: Path, binary: Path, folder: Path, timeout: int):
 def run_tests(build: Path, chosen, binaries, timeout: int, jobs: int):
     """Every failed test of the chosen binaries, run side by side."""
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        results = pool.map(lambda b: run_binary(build, b, binaries[b], timeout), chosen)
-        return sorted(set().union(*results))
+        try:
+            results = pool.map(lambda b: run_binary(build, b, binaries[b], timeout), chosen)
+            return sorted(set().union(*results))
+        except KeyboardInterrupt:
+            pool.shutdown(wait=False, cancel_futures=True)
+            end_all()
+            raise
 
 
 def main():
@@ -379,12 +412,10 @@ def main():
             print(f"[{index}/{len(sample)}] {mutant.where()}: {mutant.kind}: {mutant.change()}"
                   f"\n    {verdict.upper()} {detail}", flush=True)
     except KeyboardInterrupt:
+        end_all()
         restorer.restore()
-        print("\nmutants: interrupted; the file is restored")
+        print("\nmutants: interrupted; the file is restored", flush=True)
         return 130
-    finally:
-        # The restored file is newer than its objects, so the next build rebuilds them.
-        build_ok(build, args.jobs)
 
     compiled = len(results["killed"]) + len(results["survived"])
     print(f"\n{args.area}, seed {args.seed}, count {len(sample)}: "
