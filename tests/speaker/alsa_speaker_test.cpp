@@ -213,7 +213,8 @@ TEST(AlsaSpeaker, WritesARunOfTonesWithoutGaps) {
   const auto quiet = [](std::int16_t s) { return std::abs(s) <= 8; };
   const auto first_sound = std::find_if_not(samples.begin(), samples.end(), quiet);
   const double lead_ms = static_cast<double>(first_sound - samples.begin()) / 48.0;
-  EXPECT_GT(lead_ms, 5.0);
+  // The lead covers a sound server's longest cycle, 1024 frames, and 5 ms of the program's own.
+  EXPECT_GE(lead_ms, (1024 + 240) / 48.0);
   EXPECT_LT(lead_ms, 50.0);
   ASSERT_GT(samples.end() - first_sound, 9500);  // the three tones' 9600 samples
   std::size_t run = 0, longest = 0;
@@ -237,17 +238,20 @@ class AlsaSpeakerFaults : public testing::Test {
   speaker_test::PcmFaults& faults() { return speaker_test::pcm_faults(); }
 };
 
-// The stream is non-blocking: a full buffer is waited out, not taken for a broken device.
-TEST_F(AlsaSpeakerFaults, AFullBufferIsWaitedForAndTheSoundIsWhole) {
-  speaker_test::FakeClock clock;
-  faults().busy_writes = 1;
-  const auto written = written_by(clock, [](console::Speaker& s) { s.play_tone(5, 500); });
-  if (!written) GTEST_SKIP() << "no ALSA file plugin here";
-  const auto& samples = *written;
-  const auto bursts = bursts_in(samples);
-  ASSERT_EQ(bursts.size(), 1u) << "nothing heard after the buffer was full once";
-  EXPECT_NEAR(static_cast<double>(bursts[0].end - bursts[0].start), 2400.0, 32.0);
-  EXPECT_EQ(faults().busy_writes, 0);
+// The stream is non-blocking: a full buffer is waited out, and a device that ran dry is started
+// again; neither is taken for a broken device, and the sound is heard whole.
+TEST_F(AlsaSpeakerFaults, AFullBufferOrAnUnderrunIsGotOverAndTheSoundIsWhole) {
+  for (const bool underrun : {false, true}) {
+    const char* name = underrun ? "underrun" : "full buffer";
+    speaker_test::FakeClock clock;
+    (underrun ? faults().underruns : faults().busy_writes) = 1;
+    const auto written = written_by(clock, [](console::Speaker& s) { s.play_tone(5, 500); });
+    if (!written) GTEST_SKIP() << "no ALSA file plugin here";
+    const auto bursts = bursts_in(*written);
+    ASSERT_EQ(bursts.size(), 1u) << name << ": nothing heard after it";
+    EXPECT_NEAR(static_cast<double>(bursts[0].end - bursts[0].start), 2400.0, 32.0) << name;
+    EXPECT_EQ(faults().busy_writes + faults().underruns, 0) << name;
+  }
 }
 
 // A sound asked for while the last one still plays keeps the stream: the silence between them

@@ -32,6 +32,10 @@ snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buffer, snd_pcm_ufr
     --pcm_faults().busy_writes;
     return -EAGAIN;
   }
+  if (pcm_faults().underruns > 0) {
+    --pcm_faults().underruns;
+    return -EPIPE;
+  }
   if (pcm_faults().writes_fail) return -EIO;
   return pass_on(pcm, buffer, size);
 }

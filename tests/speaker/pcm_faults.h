@@ -9,6 +9,7 @@ namespace speaker_test {
 // they answer as set here and otherwise pass the call on. All off until a test sets them.
 struct PcmFaults {
   int busy_writes = 0;       // this many writes next find the buffer full (EAGAIN)
+  int underruns = 0;         // this many writes next find that the device ran dry (EPIPE)
   bool writes_fail = false;  // every write fails, as on a device that went away (EIO)
   // Room reported in the buffer, the stream running; -1: what the device reports.
   snd_pcm_sframes_t room = -1;
