@@ -312,9 +312,11 @@ def changed_binaries(before, binaries, game_tests, game: Path):
     return sorted(b for b in binaries if b in changed or (game in changed and b.name in game_tests))
 
 
-def run_binary(build: Path, binary: Path, folder: Path, timeout: int):
-    """The binary's failed tests; its own name when it died or timed out without naming one."""
-    env = dict(os.environ, KAVRIN_BUILD_DIR=str(build))
+def run_binary(build: Path, binary: Path, folder: Path, timeout: int, shard: int, shards: int):
+    """The failed tests of one shard of a binary; the binary's name when it died or timed out
+    without naming one."""
+    env = dict(os.environ, KAVRIN_BUILD_DIR=str(build), GTEST_TOTAL_SHARDS=str(shards),
+               GTEST_SHARD_INDEX=str(shard))
     try:
         result = run([str(binary), "--gtest_brief=1"], timeout=timeout, cwd=folder, env=env)
     except subprocess.TimeoutExpired:
@@ -326,10 +328,12 @@ def run_binary(build: Path, binary: Path, folder: Path, timeout: int):
 
 
 def run_tests(build: Path, chosen, binaries, timeout: int, jobs: int):
-    """Every failed test of the chosen binaries, run side by side."""
+    """Every failed test of the chosen binaries, each cut into `jobs` shards run side by side."""
+    tasks = [(binary, shard) for binary in chosen for shard in range(jobs)]
     with ThreadPoolExecutor(max_workers=jobs) as pool:
         try:
-            results = pool.map(lambda b: run_binary(build, b, binaries[b], timeout), chosen)
+            results = pool.map(
+                lambda t: run_binary(build, t[0], binaries[t[0]], timeout, t[1], jobs), tasks)
             return sorted(set().union(*results))
         except KeyboardInterrupt:
             pool.shutdown(wait=False, cancel_futures=True)
