@@ -82,6 +82,11 @@ TEST(AlsaSpeaker, RestIsDueAWhileAfterTheLastSound) {
   EXPECT_FALSE(speaker->rest_due()) << "a tone of no duration sounds nothing";
   speaker->play_tone(25, 500);
   const auto end = clock.peek();
+  // First, once no tone can follow any more, the run's stop is written.
+  const auto stop_due = speaker->rest_due();
+  ASSERT_TRUE(stop_due);
+  EXPECT_LE(*stop_due, end + 20ms);
+  speaker->rest();
   const auto due = speaker->rest_due();
   ASSERT_TRUE(due);
   EXPECT_GT(*due, end + 500ms);
@@ -113,7 +118,7 @@ std::vector<std::int16_t> written_by(const std::function<void(console::Speaker&)
   {
     RecordingClock clock;
     const std::string device = "file:'" + path.string() + "',raw";
-    const auto speaker = console::open_alsa_speaker(clock, device.c_str());
+    const auto speaker = console::open_alsa_speaker(clock, device.c_str(), console::Cone::off);
     if (!speaker) return {};
     play(*speaker);
   }
@@ -142,7 +147,8 @@ std::vector<Burst> bursts_in(const std::vector<std::int16_t>& samples) {
   return found;
 }
 
-// A click is two ticks of 3 ms each: after its lead of silence only their samples are written.
+// A click is two ticks of 3 ms each: after its lead of silence only their samples are written,
+// and the band-limited stop of the run.
 TEST(AlsaSpeaker, AClickWritesOnlyItsTicks) {
   const auto samples = written_by([](console::Speaker& s) {
     s.play_tone(4, 880);
@@ -151,7 +157,7 @@ TEST(AlsaSpeaker, AClickWritesOnlyItsTicks) {
   if (samples.empty()) GTEST_SKIP() << "no ALSA file plugin here";
   const auto bursts = bursts_in(samples);
   ASSERT_FALSE(bursts.empty());
-  EXPECT_LE(samples.size() - bursts.front().start, 288u);
+  EXPECT_LE(samples.size() - bursts.front().start, 288u + 32u);
   EXPECT_GT(samples.size() - bursts.front().start, 200u);
 }
 
@@ -160,7 +166,7 @@ TEST(AlsaSpeaker, AClickWritesOnlyItsTicks) {
 TEST(AlsaSpeaker, AfterRestTheNextSoundHasItsLeadAndIsWhole) {
   const auto samples = written_by([](console::Speaker& s) {
     s.play_tone(5, 500);
-    s.rest();
+    while (s.rest_due()) s.rest();  // the run's stop, then the stream's rest
     s.play_tone(5, 500);
   });
   if (samples.empty()) GTEST_SKIP() << "no ALSA file plugin here";
@@ -180,7 +186,7 @@ TEST(AlsaSpeaker, WritesARunOfTonesWithoutGaps) {
   {
     RecordingClock clock;
     const std::string device = "file:'" + path.string() + "',raw";
-    const auto speaker = console::open_alsa_speaker(clock, device.c_str());
+    const auto speaker = console::open_alsa_speaker(clock, device.c_str(), console::Cone::off);
     if (!speaker) GTEST_SKIP() << "no ALSA file plugin here";
     speaker->play_tone(5, 500);
     speaker->play_tone(5, 370);
@@ -195,12 +201,16 @@ TEST(AlsaSpeaker, WritesARunOfTonesWithoutGaps) {
   EXPECT_LT(lead_ms, 50.0);
   ASSERT_GT(samples.end() - first_sound, 9500);  // the three tones' 9600 samples
   std::size_t run = 0, longest = 0;
-  // From past the ringing before the first edge to the end.
-  for (auto it = first_sound + 32; it != samples.end(); ++it) {
+  // From past the ringing before the first edge to the run's band-limited stop.
+  for (auto it = first_sound + 32; it != samples.end() - 32; ++it) {
     run = std::abs(*it) < 1000 ? run + 1 : 0;
     longest = std::max(longest, run);
   }
   EXPECT_LE(longest, 2u) << "a gap in the run of tones";
+  const int last = std::abs(*std::max_element(samples.end() - 8, samples.end(), [](int a, int b) {
+    return std::abs(a) < std::abs(b);
+  }));
+  EXPECT_LE(last, 100) << "the run cut off, not stopped";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "console/speaker/speaker.h"
+#include "console/speaker/speaker_cone.h"
 
 namespace console {
 
@@ -10,6 +11,7 @@ namespace console {
 // their plugins); null when the device does not open as mono 16-bit at 48 kHz. The stream runs
 // only while there is sound: it is stopped at rest() and started again by the next tone. Once
 // open, a device that fails or stalls for good leaves the speaker silent but still keeping time.
-std::unique_ptr<Speaker> open_alsa_speaker(Clock& clock, const char* device_name);
+std::unique_ptr<Speaker> open_alsa_speaker(Clock& clock, const char* device_name,
+                                           Cone cone = Cone::on);
 
 }  // namespace console

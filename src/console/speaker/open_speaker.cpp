@@ -7,9 +7,9 @@
 
 namespace console {
 
-std::unique_ptr<Speaker> open_speaker(Clock& clock) {
+std::unique_ptr<Speaker> open_speaker(Clock& clock, [[maybe_unused]] Cone cone) {
 #ifdef KAVRIN_HAVE_ALSA
-  if (auto speaker = open_alsa_speaker(clock, "default")) return speaker;
+  if (auto speaker = open_alsa_speaker(clock, "default", cone)) return speaker;
 #endif
   return make_silent_speaker(clock);
 }

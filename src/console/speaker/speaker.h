@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "console/speaker/speaker_cone.h"
+
 namespace console {
 
 // Time as the speaker paces itself by it; tests give one that does not wait.
@@ -36,6 +38,6 @@ class Speaker {
 };
 
 // The ALSA speaker when a sound device opens, else a silent one that keeps the same time.
-std::unique_ptr<Speaker> open_speaker(Clock& clock);
+std::unique_ptr<Speaker> open_speaker(Clock& clock, Cone cone = Cone::on);
 
 }  // namespace console
