@@ -26,12 +26,13 @@ constexpr std::string_view installed_data_dir = KAVRIN_DATA_DIR;
 
 class TerminalFrontend final : public app::Frontend {
  public:
-  explicit TerminalFrontend(console::MouseReporting mouse) : mouse_(mouse) {}
+  TerminalFrontend(console::MouseReporting mouse, console::Cone cone)
+      : mouse_(mouse), cone_(cone) {}
 
   console::Device* open(std::string& error) override {
     device_ = console::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO,
-                                            console::open_speaker(console::system_clock()), error,
-                                            mouse_);
+                                            console::open_speaker(console::system_clock(), cone_),
+                                            error, mouse_);
     return device_.get();
   }
   void restore() override {
@@ -40,6 +41,7 @@ class TerminalFrontend final : public app::Frontend {
 
  private:
   console::MouseReporting mouse_;
+  console::Cone cone_;
   std::unique_ptr<console::TerminalDevice> device_;
 };
 
@@ -52,8 +54,8 @@ int main(int argc, char** argv) {
   if (auto status = app::answer_command_line(line, installed_data_dir, std::cout, std::cerr)) {
     return *status;
   }
-  TerminalFrontend frontend(line.mouse ? console::MouseReporting::on
-                                      : console::MouseReporting::off);
+  TerminalFrontend frontend(line.mouse ? console::MouseReporting::on : console::MouseReporting::off,
+                            line.cone ? console::Cone::on : console::Cone::off);
   app::Program program("", std::make_unique<common::TimeMixedRandom>(),
                        std::string(installed_data_dir));
   // Caught here so that the stack unwinds and the terminal is given back before the report.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <vector>
 #include <span>
+#include <vector>
 
 #include "console/speaker/alsa_pcm.h"
 #include "console/speaker/pc_timer.h"

@@ -21,8 +21,7 @@ void first_order(double k, bool high, double& b0, double& b1, double& a1) {
   a1 = (k - 1.0) * norm;
 }
 
-void second_order(double k, bool high, double& b0, double& b1, double& b2, double& a1,
-                  double& a2) {
+void second_order(double k, bool high, double& b0, double& b1, double& b2, double& a1, double& a2) {
   const double norm = 1.0 / (1.0 + k + k * k);
   b0 = high ? norm : k * k * norm;
   b1 = high ? -2.0 * b0 : 2.0 * b0;

@@ -94,13 +94,13 @@ class ToneSynth {
   std::size_t pending_count_ = 0;
   std::size_t pending_first_ = 0;
   bool wave_on_ = false;
-  bool high_ = false;             // the wave's next edge goes down
-  long divisor_ = 0;              // the timer's count for the halves after the next edge
-  std::int64_t next_edge_ = 0;    // in timer clocks from the run's start
-  std::int64_t position_ = 0;     // next sample to generate, from the run's start
+  bool high_ = false;           // the wave's next edge goes down
+  long divisor_ = 0;            // the timer's count for the halves after the next edge
+  std::int64_t next_edge_ = 0;  // in timer clocks from the run's start
+  std::int64_t position_ = 0;   // next sample to generate, from the run's start
   std::size_t left_ = 0;
-  bool sounding_ = false;         // something of the run is still to be heard
-  bool stopping_ = false;         // the samples left are the run's stop
+  bool sounding_ = false;  // something of the run is still to be heard
+  bool stopping_ = false;  // the samples left are the run's stop
 };
 
 // A whole tone at once.
