@@ -53,7 +53,7 @@ TEST(AlsaSpeaker, NullDeviceTakesTheTonesTime) {
   }
   const auto span = clock.now() - start;
   EXPECT_GE(span, 181ms);  // two tones of 50 ms, then 27 ticks of 3 ms
-  EXPECT_LT(span, 5s);  // loose: only that the run is not stuck
+  EXPECT_LT(span, 5s);     // loose: only that the run is not stuck
 }
 
 // A tick takes its own few milliseconds here as in every speaker, not its nominal duration.
@@ -207,9 +207,8 @@ TEST(AlsaSpeaker, WritesARunOfTonesWithoutGaps) {
     longest = std::max(longest, run);
   }
   EXPECT_LE(longest, 2u) << "a gap in the run of tones";
-  const int last = std::abs(*std::max_element(samples.end() - 8, samples.end(), [](int a, int b) {
-    return std::abs(a) < std::abs(b);
-  }));
+  const int last = std::abs(*std::max_element(
+      samples.end() - 8, samples.end(), [](int a, int b) { return std::abs(a) < std::abs(b); }));
   EXPECT_LE(last, 100) << "the run cut off, not stopped";
 }
 

@@ -106,7 +106,8 @@ TEST(ToneSynth, GivesExactlyTheDurationInSamples) {
 }
 
 // A tone and the stop of its run, as the device gets them when nothing follows.
-std::vector<std::int16_t> tone_and_stop(ToneSynth& synth, std::uint16_t duration_cs, int frequency) {
+std::vector<std::int16_t> tone_and_stop(ToneSynth& synth, std::uint16_t duration_cs,
+                                        int frequency) {
   auto samples = render_tone(synth, duration_cs, frequency, Continuity::fresh);
   const auto stop = console::render_stop(synth);
   samples.insert(samples.end(), stop.begin(), stop.end());
@@ -134,16 +135,14 @@ TEST(ToneSynth, ShortTonesAreTicks) {
       }
     }
     const auto loud = [&](std::int16_t s) { return std::abs(s) * 100 > peak(first); };
-    const auto start = static_cast<std::size_t>(std::find_if(first.begin(), first.end(), loud) -
-                                                first.begin());
+    const auto start =
+        static_cast<std::size_t>(std::find_if(first.begin(), first.end(), loud) - first.begin());
     const double total = energy(first, 0, first.size());
     EXPECT_GT(energy(first, start, start + 48) / total, 0.95) << "spread beyond 1 ms";
     EXPECT_GT(peak(first), 500);
     // A sound with a pitch of its own stands out above its neighbours in the spectrum.
     const double pitch = timer_pitch(880);
-    const auto level = [&](double f) {
-      return speaker_test::plain_amplitude_at(first, f, kRate);
-    };
+    const auto level = [&](double f) { return speaker_test::plain_amplitude_at(first, f, kRate); };
     EXPECT_LT(level(pitch), 1.25 * std::min(level(pitch * 2.0 / 3.0), level(pitch * 1.5)));
   }
 }
@@ -290,7 +289,8 @@ TEST(ToneSynth, RunEndsWithABandLimitedStop) {
       const std::vector<std::int16_t> last(run.end() - 8, run.end());
       // The edges' last ringing is a few thousandths of the wave; the cone's settling less
       // than a sample's step.
-      EXPECT_LE(peak(last), cone == Cone::on ? 1 : 40) << frequency << " Hz " << (cone == Cone::on ? "cone" : "raw");
+      EXPECT_LE(peak(last), cone == Cone::on ? 1 : 40)
+          << frequency << " Hz " << (cone == Cone::on ? "cone" : "raw");
       EXPECT_FALSE(synth.sounding());
     }
   }
