@@ -1,19 +1,23 @@
-// The PC loudspeaker in WebAudio: square waves at the pitch the PC timer makes of a
-// frequency, each tone as long as asked (a tick, below 5 hundredths, only its own 3 ms), tones
-// in a row without gaps.
+// The PC loudspeaker in WebAudio: the terminal's own synthesis, compiled to WebAssembly
+// (speaker_synth.wasm) and run by an AudioWorklet (pc_speaker_worklet.js) on the page's audio
+// thread, so the browser plays the terminal's samples at the terminal's level. Each tone is as
+// long as asked (a tick, below 5 hundredths, only its own 3 ms); tones in a row follow on
+// without gaps, and a run ends with the synthesis's band-limited stop.
 //
 // Browsers allow sound only after a user gesture, so the audio starts at the first key press;
-// until then tones are silent. Either way play() resolves when the tone's time is over, so the
-// program keeps the same pace with or without sound.
+// until then, and where the page cannot run the synthesis at 48 kHz, tones are silent. Either
+// way play() resolves when the tone's time is over, so the program keeps the same pace with or
+// without sound.
 var kavrinPcSpeaker = function () {
   var TIMER_HZ = 1193182;
-  var VOLUME = 0.12;
+  var RATE = 48000;              // the synthesis's own rate
   var TICK_SECONDS = 0.003;      // a duration below 5 hundredths is only a tick
   var LEAD_SECONDS = 0.04;       // how far ahead of the clock tones are scheduled
   var CONTINUE_MS = 25;          // a tone asked for this soon after the last one ends follows it
   var LOG_LIMIT = 512;
 
   var audio = null;
+  var node = null;               // the worklet, once its module and the synthesis are loaded
   var lineEndMs = -Infinity;     // when the last tone ends, on the page's clock
   var lineEndAudio = 0;          // and on the audio clock
   var log = [];
@@ -22,25 +26,39 @@ var kavrinPcSpeaker = function () {
   // (which a frequency above 1 331 000 would make 0; the timer's least is 1).
   function pitch(frequency) { return TIMER_HZ / Math.max(1, Math.floor(1331000 / frequency)); }
 
+  // The worklet's module and the synthesis sit beside the page.
+  function load(context) {
+    var wasm = fetch('speaker_synth.wasm').then(function (r) {
+      if (!r.ok) throw new Error('speaker_synth.wasm: ' + r.status);
+      return r.arrayBuffer();
+    });
+    return Promise.all([context.audioWorklet.addModule('pc_speaker_worklet.js'), wasm])
+      .then(function (loaded) {
+        var worklet = new AudioWorkletNode(context, 'kavrin-pc-speaker', {
+          numberOfInputs: 0, outputChannelCount: [1],
+          processorOptions: { wasm: loaded[1], cone: true },
+        });
+        worklet.connect(context.destination);
+        return worklet;
+      });
+  }
+
   function unlock() {
     if (!audio) {
       var AudioContextClass = window.AudioContext || window.webkitAudioContext;
-      if (!AudioContextClass) return;
-      audio = new AudioContextClass({ latencyHint: 'interactive' });
+      if (!AudioContextClass || !window.AudioWorkletNode) return;
+      try {
+        audio = new AudioContextClass({ latencyHint: 'interactive', sampleRate: RATE });
+      } catch (e) {
+        return;
+      }
+      if (audio.sampleRate !== RATE) return;
+      var context = audio;
+      load(context).then(function (worklet) {
+        if (audio === context) node = worklet;
+      }, function () {});
     }
     if (audio.state === 'suspended') audio.resume();
-  }
-
-  function sound(startAudio, seconds, hz) {
-    var osc = audio.createOscillator();
-    var gain = audio.createGain();
-    osc.type = 'square';
-    osc.frequency.value = hz;
-    gain.gain.value = VOLUME;
-    osc.connect(gain).connect(audio.destination);
-    osc.start(startAudio);
-    osc.stop(startAudio + seconds);
-    osc.onended = function () { gain.disconnect(); };
   }
 
   // How long a tone takes: a tick takes only its own few milliseconds, so that clicks do not
@@ -55,12 +73,15 @@ var kavrinPcSpeaker = function () {
     var seconds = lengthOf(durationCs);
     var follows = nowMs - lineEndMs <= CONTINUE_MS;
     var startMs = follows ? lineEndMs : nowMs;
-    var running = audio !== null && audio.state === 'running';
+    var running = node !== null && audio.state === 'running';
     var startAudio = -1;
     if (running) {
-      startAudio = follows && lineEndAudio >= audio.currentTime ? lineEndAudio
-                                                                 : audio.currentTime + LEAD_SECONDS;
-      if (seconds > 0) sound(startAudio, seconds, pitch(frequency));
+      var joins = follows && lineEndAudio >= audio.currentTime;
+      startAudio = joins ? lineEndAudio : audio.currentTime + LEAD_SECONDS;
+      if (seconds > 0) {
+        node.port.postMessage({ duration: durationCs, frequency: frequency, follows: joins,
+                                at: Math.round(startAudio * RATE) });
+      }
       lineEndAudio = startAudio + seconds;
     }
     lineEndMs = startMs + seconds * 1000;
@@ -82,6 +103,10 @@ var kavrinPcSpeaker = function () {
         setTimeout(resolve, Math.max(0, endMs - performance.now()));
       });
     },
-    close: function () { if (audio) audio.close(); audio = null; },
+    close: function () {
+      if (audio) audio.close();
+      audio = null;
+      node = null;
+    },
   };
 };
