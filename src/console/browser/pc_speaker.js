@@ -14,10 +14,17 @@ var kavrinPcSpeaker = function () {
   var TICK_SECONDS = 0.003;      // a duration below 5 hundredths is only a tick
   var LEAD_SECONDS = 0.04;       // how far ahead of the clock tones are scheduled
   var CONTINUE_MS = 25;          // a tone asked for this soon after the last one ends follows it
+  var STOP_SECONDS = 0.031;      // the band-limited stop after a run, the cone's settling in it
+  var REST_MS = 1000;            // quiet this long after a sound, the audio thread is let sleep
   var LOG_LIMIT = 512;
 
   var audio = null;
   var node = null;               // the worklet, once its module and the synthesis are loaded
+  var waiting = [];              // the tones asked for while they load
+  var failed = false;            // they did not load: the tones are silent
+  var wasm = null;               // the synthesis, fetched ahead of the first key
+  var resting = false;           // suspended here after a sound, not waiting for a gesture
+  var restTimer = null;
   var lineEndMs = -Infinity;     // when the last tone ends, on the page's clock
   var lineEndAudio = 0;          // and on the audio clock
   var log = [];
@@ -26,17 +33,25 @@ var kavrinPcSpeaker = function () {
   // (which a frequency above 1 331 000 would make 0; the timer's least is 1).
   function pitch(frequency) { return TIMER_HZ / Math.max(1, Math.floor(1331000 / frequency)); }
 
-  // The worklet's module and the synthesis sit beside the page.
+  // The worklet's module and the synthesis sit beside the page; the tones asked for while they
+  // load are handed over with them, and play as soon as they can.
+  function fetchSynthesis() {
+    if (wasm === null && window.fetch) {
+      wasm = fetch('speaker_synth.wasm').then(function (r) {
+        if (!r.ok) throw new Error('speaker_synth.wasm: ' + r.status);
+        return r.arrayBuffer();
+      });
+      wasm.catch(function () {});
+    }
+    return wasm;
+  }
+
   function load(context) {
-    var wasm = fetch('speaker_synth.wasm').then(function (r) {
-      if (!r.ok) throw new Error('speaker_synth.wasm: ' + r.status);
-      return r.arrayBuffer();
-    });
-    return Promise.all([context.audioWorklet.addModule('pc_speaker_worklet.js'), wasm])
+    return Promise.all([context.audioWorklet.addModule('pc_speaker_worklet.js'), fetchSynthesis()])
       .then(function (loaded) {
         var worklet = new AudioWorkletNode(context, 'kavrin-pc-speaker', {
           numberOfInputs: 0, outputChannelCount: [1],
-          processorOptions: { wasm: loaded[1], cone: true },
+          processorOptions: { wasm: loaded[1], cone: true, tones: waiting.splice(0) },
         });
         worklet.connect(context.destination);
         return worklet;
@@ -52,13 +67,36 @@ var kavrinPcSpeaker = function () {
       } catch (e) {
         return;
       }
-      if (audio.sampleRate !== RATE) return;
       var context = audio;
+      if (audio.sampleRate !== RATE) {
+        failed = true;
+        return;
+      }
       load(context).then(function (worklet) {
-        if (audio === context) node = worklet;
-      }, function () {});
+        if (audio !== context) return;
+        node = worklet;
+        if (restTimer === null) restTimer = setTimeout(rest, REST_MS);
+      }, function () {
+        failed = true;
+      });
     }
-    if (audio.state === 'suspended') audio.resume();
+    if (audio.state === 'suspended' && !resting) audio.resume();
+  }
+
+  // A context left running wakes the audio thread every 128 frames, sound or not.
+  function rest() {
+    restTimer = null;
+    if (!audio || audio.state !== 'running') return;
+    resting = true;
+    audio.suspend();
+  }
+
+  // The context's clock stands still while it rests, so tones scheduled on it keep their lead.
+  function wake(untilMs) {
+    if (resting) audio.resume();
+    resting = false;
+    if (restTimer !== null) clearTimeout(restTimer);
+    restTimer = setTimeout(rest, untilMs + REST_MS);
   }
 
   // How long a tone takes: a tick takes only its own few milliseconds, so that clicks do not
@@ -73,14 +111,17 @@ var kavrinPcSpeaker = function () {
     var seconds = lengthOf(durationCs);
     var follows = nowMs - lineEndMs <= CONTINUE_MS;
     var startMs = follows ? lineEndMs : nowMs;
-    var running = node !== null && audio.state === 'running';
+    var running = audio !== null && !failed && (audio.state === 'running' || resting);
     var startAudio = -1;
     if (running) {
+      wake((LEAD_SECONDS + seconds + STOP_SECONDS) * 1000);
       var joins = follows && lineEndAudio >= audio.currentTime;
       startAudio = joins ? lineEndAudio : audio.currentTime + LEAD_SECONDS;
       if (seconds > 0) {
-        node.port.postMessage({ duration: durationCs, frequency: frequency, follows: joins,
-                                at: Math.round(startAudio * RATE) });
+        var tone = { duration: durationCs, frequency: frequency, follows: joins,
+                     at: Math.round(startAudio * RATE) };
+        if (node) node.port.postMessage(tone);
+        else waiting.push(tone);
       }
       lineEndAudio = startAudio + seconds;
     }
@@ -89,6 +130,8 @@ var kavrinPcSpeaker = function () {
                start: startAudio, seconds: seconds, heard: running && seconds > 0 });
     if (log.length > LOG_LIMIT) log.shift();
   }
+
+  fetchSynthesis();
 
   return {
     pitch: pitch,
@@ -104,9 +147,12 @@ var kavrinPcSpeaker = function () {
       });
     },
     close: function () {
+      if (restTimer !== null) clearTimeout(restTimer);
       if (audio) audio.close();
       audio = null;
       node = null;
+      resting = false;
+      waiting = [];
     },
   };
 };
