@@ -25,9 +25,9 @@ struct ToneList {
 
 std::vector<ToneList> tone_lists() {
   ToneList sweep{"sweep", {25, 500, 25, 370}, 47};
-  for (const int f : {500,  570,  660,  750,  840,  930,  1020, 1110, 1200,
-                      1300, 1400, 1510, 1625, 1740, 1860, 1995, 2135, 2250,
-                      2400, 2550, 2710, 2945, 3180, 3425, 3685, 3965, 4110}) {
+  for (const int f :
+       {500,  570,  660,  750,  840,  930,  1020, 1110, 1200, 1300, 1400, 1510, 1625, 1740,
+        1860, 1995, 2135, 2250, 2400, 2550, 2710, 2945, 3180, 3425, 3685, 3965, 4110}) {
     sweep.tones.insert(sweep.tones.end(), {5, f});
   }
   // The tune's first phrase at its factor of 5, without the rest that ends it.
@@ -45,9 +45,9 @@ std::vector<std::int16_t> run_samples(const ToneList& list) {
   ToneSynth synth;
   std::vector<std::int16_t> samples;
   for (std::size_t i = 0; i + 1 < list.tones.size(); i += 2) {
-    const auto tone = console::render_tone(synth, static_cast<std::uint16_t>(list.tones[i]),
-                                           list.tones[i + 1],
-                                           i == 0 ? Continuity::fresh : Continuity::follows);
+    const auto tone =
+        console::render_tone(synth, static_cast<std::uint16_t>(list.tones[i]), list.tones[i + 1],
+                             i == 0 ? Continuity::fresh : Continuity::follows);
     samples.insert(samples.end(), tone.begin(), tone.end());
   }
   const auto stop = console::render_stop(synth);
@@ -109,11 +109,16 @@ TEST(TerminalSamples, FileHoldsWhatTheSynthesisPlays) {
     std::size_t stride = 0, length = 0;
     std::vector<int>* into = nullptr;
     while (words >> word && word != "list") {
-      if (word == "tones") into = &tones;
-      else if (word == "samples") into = &values;
-      else if (word == "stride") words >> stride, into = nullptr;
-      else if (word == "length") words >> length, into = nullptr;
-      else if (into) into->push_back(std::stoi(word));
+      if (word == "tones")
+        into = &tones;
+      else if (word == "samples")
+        into = &values;
+      else if (word == "stride")
+        words >> stride, into = nullptr;
+      else if (word == "length")
+        words >> length, into = nullptr;
+      else if (into)
+        into->push_back(std::stoi(word));
     }
     EXPECT_EQ(tones, list.tones);
     EXPECT_EQ(stride, list.stride);

@@ -73,7 +73,8 @@ function longestQuiet(samples, at, reach, level) {
 
 const cases = [];
 
-cases.push(["the worklet plays the terminal's samples for the click, the sweep and the tune", async (ctx) => {
+const title = "the worklet plays the terminal's samples for the click, the sweep and the tune";
+cases.push([title, async (ctx) => {
   const page = await ctx.browserContext.newPage();
   await page.goto(`${ctx.base}/probe/`);
   await waitInPage(page, () => window.AudioWorkletNode !== undefined, null, 'no AudioWorklet');

@@ -57,7 +57,8 @@ class KavrinPcSpeaker extends AudioWorkletProcessor {
         this.api.kavrin_synth_start(this.synth, 0, 0, 0);
       }
       if (this.api.kavrin_synth_left(this.synth) === 0 && !this.next(currentFrame + i)) {
-        const until = due && !due.follows ? Math.min(out.length, due.at - currentFrame) : out.length;
+        const next = due && !due.follows ? due.at - currentFrame : out.length;
+        const until = Math.min(out.length, next);
         out.fill(0, i, Math.max(i + 1, until));
         i = Math.max(i + 1, until);
         continue;
