@@ -10,20 +10,21 @@
 #include <thread>
 #include <vector>
 
-#include "console/speaker/pc_timer.h"
-#include "console/speaker/silent_speaker.h"
-#include "console/speaker/tone_synth.h"
+#include "console/pc_timer.h"
+#include "speaker/open_speaker.h"
+#include "speaker/silent_speaker.h"
+#include "speaker/tone_synth.h"
 #include "speaker/signal_measures.h"
 
 #ifdef KAVRIN_HAVE_ALSA
-#include "console/speaker/alsa_speaker.h"
+#include "speaker/alsa_speaker.h"
 #endif
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using console::Continuity;
-using console::ToneSynth;
+using speaker::Continuity;
+using speaker::ToneSynth;
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -33,10 +34,10 @@ void pitch_errors() {
   std::printf(
       "pitch: requested Hz, timer pitch Hz, measured Hz, error against timer pitch (cents)\n");
   for (const int frequency : {41, 100, 440, 880, 1000, 4110, 10000}) {
-    ToneSynth synth(console::Cone::off);
-    const auto samples = console::render_tone(synth, 100, frequency, Continuity::fresh);
+    ToneSynth synth(speaker::Cone::off);
+    const auto samples = speaker::render_tone(synth, 100, frequency, Continuity::fresh);
     const double want = console::pc_timer_pitch(frequency);
-    const double got = speaker_test::pitch_from_zero_crossings(samples, console::sample_rate);
+    const double got = speaker_test::pitch_from_zero_crossings(samples, speaker::sample_rate);
     std::printf("  %6d  %10.3f  %10.3f  %+.5f\n", frequency, want, got,
                 1200.0 * std::log2(got / want));
   }
@@ -46,17 +47,17 @@ void pitch_errors() {
 // plain square leaves 1/k of it.
 void folding() {
   for (const int frequency : {880, 4110, 10000}) {
-    ToneSynth synth(console::Cone::off);
-    const auto samples = console::render_tone(synth, 100, frequency, Continuity::fresh);
+    ToneSynth synth(speaker::Cone::off);
+    const auto samples = speaker::render_tone(synth, 100, frequency, Continuity::fresh);
     const double pitch = console::pc_timer_pitch(frequency);
-    const double fundamental = speaker_test::amplitude_at(samples, pitch, console::sample_rate);
+    const double fundamental = speaker_test::amplitude_at(samples, pitch, speaker::sample_rate);
     double worst = 0.0;
-    for (int k = 1; k * pitch < 3.0 * console::sample_rate; ++k) {
-      if (k * pitch < console::sample_rate / 2.0) continue;
-      const double alias = speaker_test::folded(k * pitch, console::sample_rate);
+    for (int k = 1; k * pitch < 3.0 * speaker::sample_rate; ++k) {
+      if (k * pitch < speaker::sample_rate / 2.0) continue;
+      const double alias = speaker_test::folded(k * pitch, speaker::sample_rate);
       const double from_harmonic = std::fmod(alias / pitch, 1.0);
       if (from_harmonic < 0.02 || from_harmonic > 0.98 || alias > 19'500.0) continue;
-      worst = std::max(worst, speaker_test::amplitude_at(samples, alias, console::sample_rate));
+      worst = std::max(worst, speaker_test::amplitude_at(samples, alias, speaker::sample_rate));
     }
     std::printf("folding at %d Hz: strongest fold %.1f dB below the fundamental\n", frequency,
                 -20.0 * std::log10(worst / fundamental));
@@ -66,28 +67,28 @@ void folding() {
 double decibels(double ratio) { return 20.0 * std::log10(ratio); }
 
 std::vector<std::int16_t> tone_and_stop(std::uint16_t duration_cs, int frequency,
-                                        console::Cone cone) {
+                                        speaker::Cone cone) {
   ToneSynth synth(cone);
-  auto samples = console::render_tone(synth, duration_cs, frequency, Continuity::fresh);
-  const auto stop = console::render_stop(synth);
+  auto samples = speaker::render_tone(synth, duration_cs, frequency, Continuity::fresh);
+  const auto stop = speaker::render_stop(synth);
   samples.insert(samples.end(), stop.begin(), stop.end());
   return samples;
 }
 
-double harmonic_dbc(int frequency, int harmonic, console::Cone cone) {
+double harmonic_dbc(int frequency, int harmonic, speaker::Cone cone) {
   ToneSynth synth(cone);
-  const auto samples = console::render_tone(synth, 100, frequency, Continuity::fresh);
+  const auto samples = speaker::render_tone(synth, 100, frequency, Continuity::fresh);
   const double pitch = console::pc_timer_pitch(frequency);
-  return decibels(speaker_test::amplitude_at(samples, harmonic * pitch, console::sample_rate) /
-                  speaker_test::amplitude_at(samples, pitch, console::sample_rate));
+  return decibels(speaker_test::amplitude_at(samples, harmonic * pitch, speaker::sample_rate) /
+                  speaker_test::amplitude_at(samples, pitch, speaker::sample_rate));
 }
 
-const char* cone_name(console::Cone cone) { return cone == console::Cone::on ? "cone" : "raw"; }
+const char* cone_name(speaker::Cone cone) { return cone == speaker::Cone::on ? "cone" : "raw"; }
 
 // The click's ticks: their level, how much of their energy lies in the first millisecond, and
 // whether the pitch asked for stands out of their spectrum.
 void ticks() {
-  for (const console::Cone cone : {console::Cone::on, console::Cone::off}) {
+  for (const speaker::Cone cone : {speaker::Cone::on, speaker::Cone::off}) {
     for (const int frequency : {880, 660}) {
       const auto samples = tone_and_stop(4, frequency, cone);
       const int peak = speaker_test::peak(samples);
@@ -102,7 +103,7 @@ void ticks() {
       }
       const double pitch = console::pc_timer_pitch(frequency);
       const auto level = [&](double f) {
-        return speaker_test::plain_amplitude_at(samples, f, console::sample_rate);
+        return speaker_test::plain_amplitude_at(samples, f, speaker::sample_rate);
       };
       std::printf(
           "tick at %d Hz, %s: peak %.1f dBFS, energy %.1f dB (re one full-scale sample), %.1f %% "
@@ -117,31 +118,31 @@ void ticks() {
 // The figures that tell the model of the loudspeaker: the edge the cone takes off the highest
 // sweep tone, the timer's odd and even counts, and the level of a tone in the middle.
 void speaker_model() {
-  for (const console::Cone cone : {console::Cone::off, console::Cone::on}) {
+  for (const speaker::Cone cone : {speaker::Cone::off, speaker::Cone::on}) {
     std::printf(
         "%s: 3694 Hz (count 323) H2 %.1f dBc, H3 %.1f dBc; 786 Hz (count 1512) H2 %.1f dBc\n",
         cone_name(cone), harmonic_dbc(4110, 2, cone), harmonic_dbc(4110, 3, cone),
         harmonic_dbc(880, 2, cone));
   }
-  ToneSynth synth(console::Cone::on);
-  const auto samples = console::render_tone(synth, 100, 440, Continuity::fresh);
+  ToneSynth synth(speaker::Cone::on);
+  const auto samples = speaker::render_tone(synth, 100, 440, Continuity::fresh);
   const std::vector<std::int16_t> settled(samples.begin() + 4800, samples.end());
   const double pitch = console::pc_timer_pitch(440);
   const double d = 3026.0 / (2.0 * 3025.0);
   double model_power = 0.0;
-  for (int k = 1; k * pitch < console::sample_rate / 2.0; ++k) {
+  for (int k = 1; k * pitch < speaker::sample_rate / 2.0; ++k) {
     const double c = 4.0 / (std::numbers::pi * k) * std::abs(std::sin(std::numbers::pi * k * d));
-    const double g = console::SpeakerCone::model_gain(k * pitch);
+    const double g = speaker::SpeakerCone::model_gain(k * pitch);
     model_power += c * c * g * g / 2.0;
   }
   std::printf("394 Hz through the cone: %.2f dB re the square's peak, the analogue model %.2f dB\n",
-              decibels(speaker_test::rms(settled) / console::amplitude),
+              decibels(speaker_test::rms(settled) / speaker::amplitude),
               decibels(std::sqrt(model_power)));
 }
 
 // CPU per second of sound, the cone's filters and without.
 void synthesis_speed() {
-  for (const console::Cone cone : {console::Cone::on, console::Cone::off}) {
+  for (const speaker::Cone cone : {speaker::Cone::on, speaker::Cone::off}) {
     for (const int frequency : {440, 10000}) {
       ToneSynth synth(cone);
       synth.start_tone(6000, frequency, Continuity::fresh);  // one minute
@@ -169,7 +170,7 @@ void sweep_span(const char* name, console::Speaker& speaker) {
     for (std::size_t i = 0; i < 29; ++i) {
       const auto duration = static_cast<std::uint16_t>(i < 2 ? 5 * d : d);
       speaker.play_tone(duration, kFrequencies[i]);
-      due += console::tone_time(duration);  // a tick: its own 3 ms
+      due += speaker::tone_time(duration);  // a tick: its own 3 ms
       latest = std::max(latest, ms_since(due));
     }
     const double span = ms_since(start);
@@ -189,11 +190,11 @@ int main() {
   ticks();
   speaker_model();
   synthesis_speed();
-  const auto silent = console::make_silent_speaker(console::system_clock());
+  const auto silent = speaker::make_silent_speaker(speaker::system_clock());
   sweep_span("the silent speaker", *silent);
 #ifdef KAVRIN_HAVE_ALSA
   for (const char* device : {"null", "default"}) {
-    if (auto alsa = console::open_alsa_speaker(console::system_clock(), device)) {
+    if (auto alsa = speaker::open_alsa_speaker(speaker::system_clock(), device)) {
       sweep_span(device, *alsa);
     } else {
       std::printf("ALSA device \"%s\" does not open here\n", device);

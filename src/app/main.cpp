@@ -12,8 +12,8 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "common/random.h"
-#include "console/speaker/speaker.h"
-#include "console/terminal/terminal_device.h"
+#include "speaker/open_speaker.h"
+#include "tty/terminal_device.h"
 
 // Where `cmake --install` puts the shipped tune; the build passes it in.
 #ifndef KAVRIN_DATA_DIR
@@ -26,12 +26,11 @@ constexpr std::string_view installed_data_dir = KAVRIN_DATA_DIR;
 
 class TerminalFrontend final : public app::Frontend {
  public:
-  TerminalFrontend(console::MouseReporting mouse, console::Cone cone)
-      : mouse_(mouse), cone_(cone) {}
+  TerminalFrontend(vt::MouseReporting mouse, speaker::Cone cone) : mouse_(mouse), cone_(cone) {}
 
   console::Device* open(std::string& error) override {
-    device_ = console::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO,
-                                            console::open_speaker(console::system_clock(), cone_),
+    device_ = tty::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO,
+                                            speaker::open_speaker(speaker::system_clock(), cone_),
                                             error, mouse_);
     return device_.get();
   }
@@ -40,9 +39,9 @@ class TerminalFrontend final : public app::Frontend {
   }
 
  private:
-  console::MouseReporting mouse_;
-  console::Cone cone_;
-  std::unique_ptr<console::TerminalDevice> device_;
+  vt::MouseReporting mouse_;
+  speaker::Cone cone_;
+  std::unique_ptr<tty::TerminalDevice> device_;
 };
 
 }  // namespace
@@ -54,8 +53,8 @@ int main(int argc, char** argv) {
   if (auto status = app::answer_command_line(line, installed_data_dir, std::cout, std::cerr)) {
     return *status;
   }
-  TerminalFrontend frontend(line.mouse ? console::MouseReporting::on : console::MouseReporting::off,
-                            line.cone ? console::Cone::on : console::Cone::off);
+  TerminalFrontend frontend(line.mouse ? vt::MouseReporting::on : vt::MouseReporting::off,
+                            line.cone ? speaker::Cone::on : speaker::Cone::off);
   app::Program program("", std::make_unique<common::TimeMixedRandom>(),
                        std::string(installed_data_dir));
   // Caught here so that the stack unwinds and the terminal is given back before the report.

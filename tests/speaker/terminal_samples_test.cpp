@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "console/speaker/tone_synth.h"
+#include "speaker/tone_synth.h"
 
 namespace {
 
-using console::Continuity;
-using console::ToneSynth;
+using speaker::Continuity;
+using speaker::ToneSynth;
 
 struct ToneList {
   std::string name;
@@ -46,11 +46,11 @@ std::vector<std::int16_t> run_samples(const ToneList& list) {
   std::vector<std::int16_t> samples;
   for (std::size_t i = 0; i + 1 < list.tones.size(); i += 2) {
     const auto tone =
-        console::render_tone(synth, static_cast<std::uint16_t>(list.tones[i]), list.tones[i + 1],
+        speaker::render_tone(synth, static_cast<std::uint16_t>(list.tones[i]), list.tones[i + 1],
                              i == 0 ? Continuity::fresh : Continuity::follows);
     samples.insert(samples.end(), tone.begin(), tone.end());
   }
-  const auto stop = console::render_stop(synth);
+  const auto stop = speaker::render_stop(synth);
   samples.insert(samples.end(), stop.begin(), stop.end());
   return samples;
 }

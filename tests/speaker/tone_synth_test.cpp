@@ -1,4 +1,4 @@
-#include "console/speaker/tone_synth.h"
+#include "speaker/tone_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 
 namespace {
 
-using console::amplitude;
-using console::Cone;
-using console::Continuity;
-using console::render_tone;
-using console::sample_rate;
-using console::ToneSynth;
+using speaker::amplitude;
+using speaker::Cone;
+using speaker::Continuity;
+using speaker::render_tone;
+using speaker::sample_rate;
+using speaker::ToneSynth;
 using speaker_test::amplitude_at;
 using speaker_test::folded;
 using speaker_test::peak;
@@ -109,7 +109,7 @@ TEST(ToneSynth, GivesExactlyTheDurationInSamples) {
 std::vector<std::int16_t> tone_and_stop(ToneSynth& synth, std::uint16_t duration_cs,
                                         int frequency) {
   auto samples = render_tone(synth, duration_cs, frequency, Continuity::fresh);
-  const auto stop = console::render_stop(synth);
+  const auto stop = speaker::render_stop(synth);
   samples.insert(samples.end(), stop.begin(), stop.end());
   return samples;
 }
@@ -262,7 +262,7 @@ TEST(ToneSynth, ConeShapesTheWave) {
   double model_power = 0.0;
   for (int k = 1; k * pitch < kRate / 2.0; ++k) {
     const double c = 4.0 / (std::numbers::pi * k) * std::abs(std::sin(std::numbers::pi * k * d));
-    const double g = console::SpeakerCone::model_gain(k * pitch);
+    const double g = speaker::SpeakerCone::model_gain(k * pitch);
     model_power += c * c * g * g / 2.0;
   }
   const auto samples = one_second(440, Cone::on);
