@@ -9,6 +9,7 @@ import { assert, waitInPage } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const samplesFile = path.join(here, '../../tests/speaker/terminal_samples.txt');
+const tuneFile = path.join(here, '../../data/tiletune.dmz');
 
 // Each list: its tones (hundredths, Hz, ...), the stride of the kept samples, the run's length
 // and the kept samples.
@@ -25,6 +26,24 @@ function terminalRuns() {
     return { name, tones: values.tones, stride: values.stride[0], length: values.length[0],
              samples: values.samples };
   });
+}
+
+// The whole shipped tune as one run, as the game plays it at its factor and octave: its
+// phrases' rests are no tones, and the phrases follow each other.
+function wholeTune() {
+  const text = fs.readFileSync(tuneFile, 'utf8');
+  const factor = Number(/factor\((\d+)\)/.exec(text)[1]);
+  const octave = Number(/octave\((\d+)\)/.exec(text)[1]);
+  const tones = [];
+  for (const [, list] of text.matchAll(/notes\(\[([^\]]*)\]\)/g)) {
+    const values = list.split(',').map(Number);
+    for (let i = 0; i + 1 < values.length; i += 2) {
+      if (values[i + 1] !== 0) tones.push(values[i] * factor, values[i + 1] * octave);
+    }
+  }
+  let length = 0;
+  for (let i = 0; i < tones.length; i += 2) length += tones[i] * 480;
+  return { name: 'whole tune', tones, length: length + 32 };
 }
 
 const START = 300;  // the frame the run starts at, as the page schedules one ahead of the clock
@@ -73,11 +92,13 @@ function longestQuiet(samples, at, reach, level) {
 
 const cases = [];
 
-const title = "the worklet plays the terminal's samples for the click, the sweep and the tune";
+const title = "the worklet plays the terminal's samples for the click, the sweep and the tune, " +
+              'with no dip where the tones join';
 cases.push([title, async (ctx) => {
   const page = await ctx.browserContext.newPage();
   await page.goto(`${ctx.base}/probe/`);
   await waitInPage(page, () => window.AudioWorkletNode !== undefined, null, 'no AudioWorklet');
+  const runs = [];
   for (const run of terminalRuns()) {
     const got = await browserRun(page, run, true);
     let worst = 0, worstAt = -1;
@@ -89,13 +110,14 @@ cases.push([title, async (ctx) => {
     const outside = got.slice(0, START).concat(got.slice(START + run.length));
     assert(outside.every((s) => s === 0), `${run.name}: sound outside the run's own samples`);
     if (run.name === 'click') continue;  // ticks: pulses, with silence between them
-    // No dip where one tone takes over from the one before: the raw wave, which has no
-    // stretch near zero of its own, crosses zero there as quickly as at its own edges.
+    runs.push(run.name === 'tune' ? wholeTune() : run);
+  }
+  // No dip where one tone takes over from the one before: the raw wave, which has no stretch
+  // near zero of its own, crosses zero there as quickly as at its own edges.
+  for (const run of runs) {
     const raw = await browserRun(page, run, false);
-    for (const at of joins(run)) {
-      const quiet = longestQuiet(raw, START + at, 48, 1000);
-      assert(quiet <= 2, `${run.name}: ${quiet} quiet samples at the join at sample ${at}`);
-    }
+    const dips = joins(run).filter((at) => longestQuiet(raw, START + at, 48, 1000) > 2);
+    assert(dips.length === 0, `${run.name}: dips at the joins at samples ${dips.join(', ')}`);
   }
 }]);
 
