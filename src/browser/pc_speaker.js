@@ -14,7 +14,7 @@ var kavrinPcSpeaker = function () {
   var TICK_SECONDS = 0.003;      // a duration below 5 hundredths is only a tick
   var LEAD_SECONDS = 0.04;       // how far ahead of the clock tones are scheduled
   var CONTINUE_MS = 25;          // a tone asked for this soon after the last one ends follows it
-  var STOP_SECONDS = 0.031;      // the band-limited stop after a run, the cone's settling in it
+  var STOP_SECONDS = 0.009;      // the band-limited stop after a run, the cone's settling in it
   var REST_MS = 1000;            // quiet this long after a sound, the audio thread is let sleep
   var LOG_LIMIT = 512;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "console/pc_timer.h"
 
@@ -27,8 +28,17 @@ std::int64_t clock_at_or_after(std::int64_t sample) {
 // In mode 3 the timer's output stays high for (N + 1) / 2 clocks and low for the rest of N.
 std::int64_t half_clocks(long divisor, bool high) { return high ? (divisor + 1) / 2 : divisor / 2; }
 
-// What the cone still rings after a stop has died away below half a sample by then.
-constexpr std::size_t cone_settling_samples = sample_rate * 30 / 1000;
+// After a stop the cone rings on for a few milliseconds: its last part is faded out, so that
+// the whole stop stays shorter than the pause after which a tone starts a new run, and no
+// stop ever pushes the next run back.
+constexpr std::size_t cone_settling_samples = sample_rate * 8 / 1000;
+constexpr std::size_t cone_fade_samples = sample_rate * 4 / 1000;
+
+// A raised cosine from 1 down to 0 over the fade.
+float fade_gain(std::size_t into_fade) {
+  const double x = static_cast<double>(into_fade) / static_cast<double>(cone_fade_samples);
+  return static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * std::min(x, 1.0)));
+}
 
 }  // namespace
 
@@ -76,7 +86,12 @@ std::size_t ToneSynth::render(std::span<std::int16_t> out) {
   const std::int64_t end = position_ + static_cast<std::int64_t>(count);
   sound_steps(scratch_, end);
   for (std::size_t i = 0; i < count; ++i) {
-    const float value = cone_ == Cone::on ? filter_.process(scratch_[i]) : scratch_[i];
+    float value = cone_ == Cone::on ? filter_.process(scratch_[i]) : scratch_[i];
+    if (stopping_ && cone_ == Cone::on) {
+      const std::size_t into_stop = stop_samples() - left_ + i;
+      const std::size_t fade_from = stop_samples() - cone_fade_samples;
+      if (into_stop >= fade_from) value *= fade_gain(into_stop - fade_from);
+    }
     out[i] = to_sample(value);
   }
   std::copy(scratch_.end() - static_cast<std::ptrdiff_t>(carry_.size()), scratch_.end(),

@@ -54,7 +54,8 @@ class ToneSynth {
   void start_tone(std::uint16_t duration_cs, int frequency, Continuity continuity);
 
   // Ends the run: the wave steps down where the last tone ended, and render() then yields the
-  // stop_samples() that its ringing and the cone's settling take. Nothing when nothing sounds.
+  // stop_samples() that its ringing and the cone's settling take, fewer than fit in the pause
+  // after which a tone no longer follows. Nothing when nothing sounds.
   void stop();
   bool sounding() const { return sounding_; }
   std::size_t stop_samples() const;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
 
 #include "speaker/signal_measures.h"
+#include "speaker/tone_pacer.h"
 
 namespace {
 
@@ -292,6 +294,11 @@ TEST(ToneSynth, RunEndsWithABandLimitedStop) {
       EXPECT_LE(peak(last), cone == Cone::on ? 1 : 40)
           << frequency << " Hz " << (cone == Cone::on ? "cone" : "raw");
       EXPECT_FALSE(synth.sounding());
+      // The speaker writes the stop once no tone can follow: it must be over by the time a
+      // new run may start, or every click after it would come later than its key.
+      const auto stop_time = std::chrono::microseconds(
+          (run.size() - tone_end) * 1'000'000 / static_cast<std::size_t>(sample_rate));
+      EXPECT_LE(stop_time, speaker::TonePacer::follow_window);
     }
   }
 }
