@@ -12,9 +12,9 @@
 
 #include "console/pc_timer.h"
 #include "speaker/open_speaker.h"
+#include "speaker/signal_measures.h"
 #include "speaker/silent_speaker.h"
 #include "speaker/tone_synth.h"
-#include "speaker/signal_measures.h"
 
 #ifdef KAVRIN_HAVE_ALSA
 #include "speaker/alsa_speaker.h"

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "speaker/alsa_pcm.h"
 #include "console/pc_timer.h"
+#include "speaker/alsa_pcm.h"
 #include "speaker/tone_pacer.h"
 #include "speaker/tone_synth.h"
 

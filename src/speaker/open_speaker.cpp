@@ -1,5 +1,5 @@
-#include "speaker/silent_speaker.h"
 #include "speaker/open_speaker.h"
+#include "speaker/silent_speaker.h"
 
 #ifdef KAVRIN_HAVE_ALSA
 #include "speaker/alsa_speaker.h"

@@ -129,10 +129,9 @@ TEST(CommandLineAnswer, PlayIsNoAnswer) {
 TEST(CommandLineText, HelpNamesOptionsKeysLeavingAndBothFiles) {
   const std::string help = app::help_text("/opt/games/kavrin");
   for (const char* words :
-       {"-h, --help", "-V, --version", "--no-mouse", "--raw-sound",
-        "Shift+drag", "tiles.sys", "tiletune.dmz",
-        "arrow", "Esc", "F10", "S ", "X ", "M ", "Q in the menu", "Ctrl+C is a key", "any key",
-        "current directory", "else from /opt/games/kavrin\n"}) {
+       {"-h, --help", "-V, --version", "--no-mouse", "--raw-sound", "Shift+drag", "tiles.sys",
+        "tiletune.dmz", "arrow", "Esc", "F10", "S ", "X ", "M ", "Q in the menu", "Ctrl+C is a key",
+        "any key", "current directory", "else from /opt/games/kavrin\n"}) {
     EXPECT_NE(help.find(words), std::string::npos) << words;
   }
   for (std::size_t start = 0, end; start < help.size(); start = end + 1) {

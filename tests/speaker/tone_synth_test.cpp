@@ -296,8 +296,8 @@ TEST(ToneSynth, RunEndsWithABandLimitedStop) {
       EXPECT_FALSE(synth.sounding());
       // The speaker writes the stop once no tone can follow: it must be over by the time a
       // new run may start, or every click after it would come later than its key.
-      const auto stop_time = std::chrono::microseconds(
-          (run.size() - tone_end) * 1'000'000 / static_cast<std::size_t>(sample_rate));
+      const auto stop_time = std::chrono::microseconds((run.size() - tone_end) * 1'000'000 /
+                                                       static_cast<std::size_t>(sample_rate));
       EXPECT_LE(stop_time, speaker::TonePacer::follow_window);
     }
   }
