@@ -9,6 +9,7 @@
 #include <string>
 
 #include "vt/renderer.h"
+#include "frame_bytes.h"
 #include "game_script.h"
 
 namespace {
@@ -34,7 +35,7 @@ class RenderingDevice final : public console::Device {
 
  private:
   bench::RecordingDevice keys_;  // only its keys are used; it records nothing it is not given
-  vt::RenderTarget target_{vt::ColorMode::truecolor, 0, 0};
+  vt::RenderTarget target_ = bench::xterm_target(vt::ColorMode::truecolor);
   vt::RenderState state_;
   console::Frame shown_{};
   bool shown_valid_ = false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "vt/sgr_colors.h"
 #include "support/vterm_screen.h"
@@ -66,8 +67,16 @@ inline bool background_ok(const VtermScreen& vt, const VTermScreenCell& cell, in
 enum class Seen { everything, as_blank };
 
 // What is wrong with the colours a terminal cell shows for a PC attribute, or "".
-inline std::string colour_error(const VtermScreen& vt, const VTermScreenCell& cell, int attr,
+// The colours as the terminal shows them: reverse video swaps them back.
+inline VTermScreenCell as_shown(VTermScreenCell cell) {
+  if (cell.attrs.reverse) std::swap(cell.fg, cell.bg);
+  cell.attrs.reverse = 0;
+  return cell;
+}
+
+inline std::string colour_error(const VtermScreen& vt, const VTermScreenCell& stored, int attr,
                          ColorMode mode, Seen seen = Seen::everything) {
+  const VTermScreenCell cell = as_shown(stored);
   const bool whole = seen == Seen::everything;
   bool ok = background_ok(vt, cell, (attr >> 4) & 7, mode) &&
             (!whole || foreground_ok(vt, cell, attr & 15, mode));

@@ -100,10 +100,11 @@ std::vector<std::string> differences(const VtermScreen& vt, const Frame& frame,
       const VTermScreenCell got = vt.cell(target.origin_row + r, target.origin_col + c);
       const char32_t ch = got.chars[0] == 0 ? U' ' : got.chars[0];
       std::string what;
-      if (ch != expected_glyph(want.ch, target.charset)) {
+      // A glyph in its own background colour is drawn as a blank.
+      if (ch != expected_glyph(vt::drawn_char(want, target.mode), target.charset)) {
         what = "char U+" + std::to_string(ch) + " for byte " + std::to_string(want.ch);
       }
-      const bool blank = want.ch == ' ' || want.ch == 0 || want.ch == 0xFF;
+      const bool blank = vt::visible_bits(want, target.mode) != vt::all_attr_bits;
       const bool under_cursor =
           frame.cursor_visible && frame.cursor_row == r && frame.cursor_col == c;
       const std::string colour =
@@ -231,15 +232,22 @@ struct Setting {
   RenderTarget target;
   std::string where;
 };
+// Each also where erased cells take the background colour, which the renderer then uses.
 std::vector<Setting> every_setting() {
   std::vector<Setting> settings;
   for (const auto& [charset, charset_name] : all_charsets) {
     for (const Mode& mode : all_modes) {
       for (const Placement& place : placements) {
-        settings.push_back(
-            {place, RenderTarget{mode.mode, place.origin_row, place.origin_col, charset},
-             std::string(mode.name) + " " + charset_name + " at " +
-                 std::to_string(place.origin_row) + "," + std::to_string(place.origin_col)});
+        for (const bool erase : {false, true}) {
+          RenderTarget target{mode.mode, place.origin_row, place.origin_col, charset};
+          target.background_erase = erase;
+          target.terminal_rows = place.rows;
+          target.terminal_cols = place.cols;
+          settings.push_back({place, target,
+                              std::string(mode.name) + " " + charset_name + " at " +
+                                  std::to_string(place.origin_row) + "," +
+                                  std::to_string(place.origin_col) + (erase ? ", erasing" : "")});
+        }
       }
     }
   }
@@ -513,7 +521,8 @@ struct Spot {
 
 // A frame's first move starts from where the last frame left the cursor: after the cell it
 // wrote, or, after the screen's last column, on that row in a column not known. Each move is
-// the shortest of CSI r;cH, CSI nG, CR, LF, BS, CSI nA/B/C/D and rewriting the cells between.
+// the shortest of CSI r;cH, CSI nG, CR, BS, CSI nA/B/C/D and rewriting the cells between; LF
+// is never a move.
 TEST(Renderer, FrameStartsFromWhereTheLastLeftTheCursor) {
   struct Case {
     Spot wrote, next;
@@ -523,11 +532,11 @@ TEST(Renderer, FrameStartsFromWhereTheLastLeftTheCursor) {
   const Case cases[] = {
       // The cursor waits at (5,10).
       {{5, 9}, {5, 10}, 0, 0, ""},
-      {{5, 9}, {6, 10}, 0, 0, "\n"},
-      {{5, 9}, {8, 10}, 0, 0, "\n\n\n"},
+      {{5, 9}, {6, 10}, 0, 0, "\x1b[B"},
+      {{5, 9}, {8, 10}, 0, 0, "\x1b[3B"},
       {{5, 9}, {20, 10}, 0, 0, "\x1b[15B"},
-      {{5, 9}, {6, 0}, 0, 0, "\r\n"},
-      {{5, 9}, {6, 0}, 2, 5, "\x1b[6G\n"},
+      {{5, 9}, {6, 0}, 0, 0, "\x1b[7H"},
+      {{5, 9}, {6, 0}, 2, 5, "\x1b[9;6H"},
       {{5, 9}, {5, 8}, 0, 0, "\b\b"},
       {{5, 9}, {4, 10}, 0, 0, "\x1b[A"},
       {{5, 9}, {5, 12}, 0, 0, "xx"},
@@ -536,10 +545,10 @@ TEST(Renderer, FrameStartsFromWhereTheLastLeftTheCursor) {
       {{5, 9}, {0, 30}, 0, 0, "\x1b[;31H"},
       {{5, 9}, {17, 62}, 0, 0, "\x1b[18;63H"},
       // The cursor sticks on column 80, or waits there to wrap.
-      {{5, 79}, {6, 0}, 0, 0, "\r\n"},
+      {{5, 79}, {6, 0}, 0, 0, "\x1b[7H"},
       {{5, 79}, {5, 77}, 0, 0, "\x1b[78G"},
-      {{5, 79}, {6, 79}, 0, 0, "\x1b[80G\n"},
-      {{5, 79}, {6, 0}, 2, 5, "\x1b[6G\n"},
+      {{5, 79}, {6, 79}, 0, 0, "\x1b[7;80H"},
+      {{5, 79}, {6, 0}, 2, 5, "\x1b[9;6H"},
   };
   for (const char* autowrap : {"\x1b[?7l", "\x1b[?7h"}) {
     for (const Case& c : cases) {
