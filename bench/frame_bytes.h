@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "vt/renderer.h"
 #include "recorded_session.h"
+#include "vt/renderer.h"
 
 namespace bench {
 

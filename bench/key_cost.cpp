@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "vt/renderer.h"
 #include "frame_bytes.h"
 #include "game_script.h"
+#include "vt/renderer.h"
 
 namespace {
 
@@ -43,11 +43,16 @@ class RenderingDevice final : public console::Device {
 };
 
 bool measured_of(const char* name, bench::Measured& measured) {
-  if (std::strcmp(name, "tile") == 0) measured = bench::Measured::tile_moves;
-  else if (std::strcmp(name, "menu") == 0) measured = bench::Measured::menu_bar_moves;
-  else if (std::strcmp(name, "palette") == 0) measured = bench::Measured::palette_steps;
-  else if (std::strcmp(name, "entry") == 0) measured = bench::Measured::puzzle_entries;
-  else return false;
+  if (std::strcmp(name, "tile") == 0)
+    measured = bench::Measured::tile_moves;
+  else if (std::strcmp(name, "menu") == 0)
+    measured = bench::Measured::menu_bar_moves;
+  else if (std::strcmp(name, "palette") == 0)
+    measured = bench::Measured::palette_steps;
+  else if (std::strcmp(name, "entry") == 0)
+    measured = bench::Measured::puzzle_entries;
+  else
+    return false;
   return true;
 }
 

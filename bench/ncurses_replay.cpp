@@ -12,10 +12,10 @@
 #include <ncursesw/curses.h>
 #include <unistd.h>
 
+#include "frame_file.h"
 #include "vt/cp437.h"
 #include "vt/legacy_glyphs.h"
 #include "vt/sgr_colors.h"
-#include "frame_file.h"
 
 namespace {
 

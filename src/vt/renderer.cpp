@@ -10,10 +10,10 @@
 #include "vt/sgr_pen.h"
 
 namespace vt {
-using console::Frame;
 using console::Cell;
-using console::screen_rows;
+using console::Frame;
 using console::screen_cols;
+using console::screen_rows;
 
 namespace {
 
@@ -139,8 +139,8 @@ class CellWriter {
   enum class Erase { cells, line, screen };
   bool can_erase(Erase what) const {
     return target_.background_erase &&
-           (what == Erase::cells || (what == Erase::line ? line_ends_at_screen_
-                                                         : screen_ends_at_screen_));
+           (what == Erase::cells ||
+            (what == Erase::line ? line_ends_at_screen_ : screen_ends_at_screen_));
   }
   // Bytes erasing costs, the pen change included.
   std::size_t erase_cost(const Cell& blank, Erase what, int count) const {
@@ -156,20 +156,19 @@ class CellWriter {
       case Erase::screen: out_ += "\x1b[J"; break;
     }
     const bool watched_erased =
-        what == Erase::screen
-            ? row < watched_.row || (row == watched_.row && col <= watched_.col)
-            : row == watched_.row && col <= watched_.col &&
-                  (what == Erase::line || watched_.col < col + count);
+        what == Erase::screen ? row < watched_.row || (row == watched_.row && col <= watched_.col)
+                              : row == watched_.row && col <= watched_.col &&
+                                    (what == Erase::line || watched_.col < col + count);
     if (watched_erased) wrote_watched_ = true;
   }
   // Bytes the cells [col, end) of a row cost when written, the pen change included.
   std::size_t write_cost(const Frame& frame, int row, int col, int end) const {
     const Cell& first = frame.at(row, col);
-    std::size_t cost = pen_.change_cost(first.attr, visible_bits(first, target_.mode),
-                                        target_.mode);
+    std::size_t cost =
+        pen_.change_cost(first.attr, visible_bits(first, target_.mode), target_.mode);
     bool graphics_on = graphics_on_;
-    for (int c = col; c < end; ++c) cost += glyph_cost(drawn_char(frame.at(row, c), target_.mode),
-                                                       graphics_on);
+    for (int c = col; c < end; ++c)
+      cost += glyph_cost(drawn_char(frame.at(row, c), target_.mode), graphics_on);
     return cost;
   }
 
@@ -257,8 +256,8 @@ class CellWriter {
   const bool screen_ends_at_screen_;
 };
 
-bool looks_same(const Cell& a, const Cell& b, ColorMode mode) {
-  if (a == b) return true;
+inline bool looks_same(const Cell& a, const Cell& b, ColorMode mode) {
+  if (a.ch == b.ch && a.attr == b.attr) return true;
   const Cell drawn{drawn_char(a, mode), a.attr};
   return drawn.ch == drawn_char(b, mode) && ((a.attr ^ b.attr) & visible_bits(drawn, mode)) == 0;
 }
@@ -317,8 +316,8 @@ int erasable_tail(const Frame& next, ColorMode mode) {
 }
 
 // Erases what is left of the screen from (row, col) where that is cheaper than writing it.
-bool erased_the_rest(CellWriter& writer, const Frame* previous, const Frame& next, int row,
-                     int col, ColorMode mode) {
+bool erased_the_rest(CellWriter& writer, const Frame* previous, const Frame& next, int row, int col,
+                     ColorMode mode) {
   using Erase = CellWriter::Erase;
   std::size_t written = 0;  // a byte a cell is the least they cost
   const std::size_t cost = writer.erase_cost(next.at(row, col), Erase::screen, 0);
@@ -345,6 +344,8 @@ int erased_run(CellWriter& writer, const Frame* previous, const Frame& next, int
       break;
     }
   }
+  // Three cells cost no more written than the shortest erase.
+  if (last + 1 - col <= 3) return -1;
   const bool to_line_end = end == screen_cols && writer.can_erase(Erase::line);
   const Erase what = to_line_end ? Erase::line : Erase::cells;
   std::size_t cost = writer.erase_cost(blank, what, last + 1 - col);
@@ -360,16 +361,16 @@ int erased_run(CellWriter& writer, const Frame* previous, const Frame& next, int
 void draw_changes(CellWriter& writer, const Frame* previous, const Frame& next, ColorMode mode) {
   using Erase = CellWriter::Erase;
   const bool erase = writer.can_erase(Erase::cells);
-  const int tail = writer.can_erase(Erase::screen) ? erasable_tail(next, mode)
-                                                    : screen_rows * screen_cols;
+  const int tail =
+      writer.can_erase(Erase::screen) ? erasable_tail(next, mode) : screen_rows * screen_cols;
   for (int row = 0; row < screen_rows; ++row) {
     if (previous && same_row(*previous, next, row)) continue;
     for (int col = 0; col < screen_cols; ++col) {
       if (previous && looks_same(previous->at(row, col), next.at(row, col), mode)) continue;
       const Cell& cell = next.at(row, col);
       if (erase && erasable(cell, mode)) {
-        if (row * screen_cols + col >= tail && erased_the_rest(writer, previous, next, row, col,
-                                                               mode)) {
+        if (row * screen_cols + col >= tail &&
+            erased_the_rest(writer, previous, next, row, col, mode)) {
           return;
         }
         const int last = erased_run(writer, previous, next, row, col, mode);

@@ -9,36 +9,36 @@
 #include <string>
 #include <vector>
 
-#include "vt/cp437.h"
-#include "vt/legacy_glyphs.h"
 #include "support/vterm_screen.h"
 #include "vt/cell_checks.h"
+#include "vt/cp437.h"
+#include "vt/legacy_glyphs.h"
 
 namespace {
 
-using vt::Charset;
-using vt::ColorMode;
 using console::Frame;
-using vt::RenderTarget;
 using terminal_testing::colour_error;
 using terminal_testing::Seen;
 using testing_support::VtermScreen;
+using vt::Charset;
+using vt::ColorMode;
+using vt::RenderTarget;
 
 struct Mode {
   ColorMode mode;
   const char* name;
 };
 constexpr std::array<Mode, 4> all_modes = {{{ColorMode::truecolor, "truecolor"},
-                                           {ColorMode::palette256, "256"},
-                                           {ColorMode::ansi16, "16"},
-                                           {ColorMode::linux_console, "linux"}}};
+                                            {ColorMode::palette256, "256"},
+                                            {ColorMode::ansi16, "16"},
+                                            {ColorMode::linux_console, "linux"}}};
 
 struct CharsetName {
   Charset charset;
   const char* name;
 };
-constexpr std::array<CharsetName, 2> all_charsets = {{{Charset::utf8, "UTF-8"},
-                                                     {Charset::legacy, "legacy charset"}}};
+constexpr std::array<CharsetName, 2> all_charsets = {
+    {{Charset::utf8, "UTF-8"}, {Charset::legacy, "legacy charset"}}};
 
 // Every colour mode in each charset.
 struct Drawing {
@@ -131,16 +131,16 @@ Frame every_attribute_and_character() {
 
 TEST(Cp437, PcGlyphsAreTheirUnicodeCharacters) {
   const std::vector<std::pair<std::uint8_t, char32_t>> glyphs = {
-      {0x00, U' '},      {0x01, U'\u263A'}, {0x03, U'\u2665'}, {0x0F, U'\u263C'},
-      {0x1F, U'\u25BC'}, {0x20, U' '},      {'A', U'A'},       {0x7F, U'\u2302'},
-      {0x80, U'\u00C7'}, {0x9E, U'\u20A7'}, {0xB0, U'\u2591'}, {0xB3, U'\u2502'},
-      {0xBF, U'\u2510'}, {0xC0, U'\u2514'}, {0xC4, U'\u2500'}, {0xD9, U'\u2518'},
-      {0xDA, U'\u250C'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'},
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x03, U'\u2665'}, {0x0F, U'\u263C'}, {0x1F, U'\u25BC'},
+      {0x20, U' '},      {'A', U'A'},       {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x9E, U'\u20A7'},
+      {0xB0, U'\u2591'}, {0xB3, U'\u2502'}, {0xBF, U'\u2510'}, {0xC0, U'\u2514'}, {0xC4, U'\u2500'},
+      {0xD9, U'\u2518'}, {0xDA, U'\u250C'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'},
       {0xFB, U'\u221A'}, {0xFE, U'\u25A0'},
   };
   for (const auto& [byte, glyph] : glyphs) {
     EXPECT_EQ(static_cast<std::uint32_t>(vt::cp437::to_unicode(byte)),
-              static_cast<std::uint32_t>(glyph)) << "byte " << int{byte};
+              static_cast<std::uint32_t>(glyph))
+        << "byte " << int{byte};
   }
   // Every byte above ASCII is one distinct character, and typing it gives the byte back.
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
@@ -337,10 +337,10 @@ TEST(Renderer, CursorOverABlankShowsTheBlanksForeground) {
 
 // A 5 × 3 tile as the puzzle draws it: a grey frame on black round a label in black on grey.
 void draw_tile(Frame& frame, int row, int col, const char* label) {
-  const std::uint8_t rows[3][5] = {{0xDA, 0xC4, 0xC4, 0xC4, 0xBF},
-                                   {0xB3, static_cast<std::uint8_t>(label[0]),
-                                    static_cast<std::uint8_t>(label[1]), ' ', 0xB3},
-                                   {0xC0, 0xC4, 0xC4, 0xC4, 0xD9}};
+  const std::uint8_t rows[3][5] = {
+      {0xDA, 0xC4, 0xC4, 0xC4, 0xBF},
+      {0xB3, static_cast<std::uint8_t>(label[0]), static_cast<std::uint8_t>(label[1]), ' ', 0xB3},
+      {0xC0, 0xC4, 0xC4, 0xC4, 0xD9}};
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 5; ++c) {
       const bool label_cell = r == 1 && c >= 1 && c <= 3;
@@ -406,9 +406,10 @@ TEST(Renderer, LaterFramesCostOnlyTheirChangedCells) {
     const RenderTarget target{mode.mode, 0, 0, mode.charset};
     VtermScreen vt(25, 80);
     const Costs costs = costs_of(screen, target, vt);
-    std::printf("[ figures  ] %-24s full frame %4zu bytes, one cell %2zu, 5x3 change %3zu, "
-                "tile move (two 5x3 areas) %3zu\n",
-                mode.name.c_str(), costs.full, costs.one_cell, costs.new_tile, costs.tile_move);
+    std::printf(
+        "[ figures  ] %-24s full frame %4zu bytes, one cell %2zu, 5x3 change %3zu, "
+        "tile move (two 5x3 areas) %3zu\n",
+        mode.name.c_str(), costs.full, costs.one_cell, costs.new_tile, costs.tile_move);
 
     EXPECT_TRUE(vt::render_frame(&screen, screen, target).empty()) << mode.name;
     // Sync brackets 16, a move 8, a whole truecolor pen 38, the character 3.
@@ -499,8 +500,8 @@ TEST(Renderer, CursorIsHiddenOrShownOnlyWhenThatChanges) {
     after.cursor_row = 20;
     after.cursor_col = 60;
     if (c.cells_change) after.at(3, 40) = {'x', 0x1E};
-    const std::string bytes = vt::render_frame(c.before == Before::nothing ? nullptr : &before,
-                                                    after, target, state);
+    const std::string bytes =
+        vt::render_frame(c.before == Before::nothing ? nullptr : &before, after, target, state);
     vt.feed(bytes);
     EXPECT_EQ(count(bytes, "\x1b[?25l"), c.hides) << c.name;
     EXPECT_EQ(count(bytes, "\x1b[?25h"), c.shows) << c.name;
@@ -613,8 +614,8 @@ TEST(Renderer, EveryFrameIsOneSynchronizedUpdate) {
   Frame changed = screen;
   clear_area(changed, 7, 31, 3, 5, 0x00);
   const RenderTarget target{ColorMode::truecolor, 0, 0};
-  for (const std::string& bytes : {vt::render_frame(nullptr, screen, target),
-                                   vt::render_frame(&screen, changed, target)}) {
+  for (const std::string& bytes :
+       {vt::render_frame(nullptr, screen, target), vt::render_frame(&screen, changed, target)}) {
     EXPECT_EQ(bytes.rfind("\x1b[?2026h", 0), 0u);
     EXPECT_EQ(bytes.substr(bytes.size() - 8), "\x1b[?2026l");
     EXPECT_EQ(bytes.find("\x1b[?2026", 1), bytes.size() - 8);
@@ -634,7 +635,8 @@ TEST(Renderer, SizeNoticeFitsInASmallTerminal) {
           size.cols >= 40 ? "enlarge the terminal to at least 80 " + times + " 25"
                           : std::string("enlarge the terminal to at least 80 ").substr(0, 30);
       EXPECT_NE(screen.find(notice), std::string::npos)
-          << charset_name << " " << size.rows << "x" << size.cols << "\n" << screen;
+          << charset_name << " " << size.rows << "x" << size.cols << "\n"
+          << screen;
       EXPECT_FALSE(vt.cursor_visible());
       EXPECT_EQ(vt.lines_scrolled(), 0);
       if (charset == Charset::legacy) {
@@ -650,15 +652,14 @@ TEST(Renderer, SizeNoticeFitsInASmallTerminal) {
 // ASCII again.
 TEST(Renderer, LegacyCharsetDrawsLinesWithDecGraphicsAndTheRestInAscii) {
   const std::vector<std::pair<std::uint8_t, char32_t>> cases = {
-      {0xDA, U'\u250C'}, {0xBF, U'\u2510'}, {0xC0, U'\u2514'}, {0xD9, U'\u2518'},
-      {0xC4, U'\u2500'}, {0xB3, U'\u2502'}, {0xC5, U'\u253C'}, {0xC3, U'\u251C'},
-      {0xC9, U'\u250C'}, {0xCD, U'\u2500'}, {0xBA, U'\u2502'}, {0xCE, U'\u253C'},
-      {0xB5, U'\u2524'}, {0xD1, U'\u252C'}, {0xB0, U'\u2592'}, {0xDB, U'\u2592'},
-      {0xDF, U'\u2592'}, {0xF8, U'\u00B0'}, {0xF1, U'\u00B1'}, {0xE3, U'\u03C0'},
-      {0x9C, U'\u00A3'}, {0x04, U'\u25C6'}, {0x82, U'e'},      {0x8E, U'A'},
-      {0xA4, U'n'},      {0xE1, U'B'},      {0xAB, U'%'},      {0x18, U'^'},
-      {0x10, U'>'},      {0x00, U' '},      {0xFF, U' '},      {'q', U'q'},
-      {'_', U'_'},       {'~', U'~'},       {'7', U'7'},       {'Q', U'Q'},
+      {0xDA, U'\u250C'}, {0xBF, U'\u2510'}, {0xC0, U'\u2514'}, {0xD9, U'\u2518'}, {0xC4, U'\u2500'},
+      {0xB3, U'\u2502'}, {0xC5, U'\u253C'}, {0xC3, U'\u251C'}, {0xC9, U'\u250C'}, {0xCD, U'\u2500'},
+      {0xBA, U'\u2502'}, {0xCE, U'\u253C'}, {0xB5, U'\u2524'}, {0xD1, U'\u252C'}, {0xB0, U'\u2592'},
+      {0xDB, U'\u2592'}, {0xDF, U'\u2592'}, {0xF8, U'\u00B0'}, {0xF1, U'\u00B1'}, {0xE3, U'\u03C0'},
+      {0x9C, U'\u00A3'}, {0x04, U'\u25C6'}, {0x82, U'e'},      {0x8E, U'A'},      {0xA4, U'n'},
+      {0xE1, U'B'},      {0xAB, U'%'},      {0x18, U'^'},      {0x10, U'>'},      {0x00, U' '},
+      {0xFF, U' '},      {'q', U'q'},       {'_', U'_'},       {'~', U'~'},       {'7', U'7'},
+      {'Q', U'Q'},
   };
   Frame frame;
   for (std::size_t i = 0; i < cases.size(); ++i) {
