@@ -16,34 +16,35 @@
 #include <string>
 
 #include "console/speaker.h"
-#include "vt/color_query.h"
-#include "vt/key_decoder.h"
 #include "tty/locale_charset.h"
-#include "vt/renderer.h"
 #include "tty/signal_relay.h"
 #include "tty/terminal_modes.h"
+#include "vt/background_erase.h"
+#include "vt/color_query.h"
+#include "vt/key_decoder.h"
+#include "vt/renderer.h"
 #include "vt/terminal_replies.h"
 
 namespace tty {
-using vt::Charset;
-using vt::ColorMode;
-using vt::KeyDecoder;
-using vt::MouseReporting;
-using vt::RenderState;
-using vt::RenderTarget;
-using vt::TerminalReplies;
+using console::Frame;
+using console::InputClosed;
+using console::screen_cols;
+using console::screen_rows;
+using console::Speaker;
 using vt::answer_shows_truecolor;
+using vt::Charset;
 using vt::color_depth_settled;
 using vt::color_mode_for;
 using vt::color_query;
 using vt::color_query_limit;
+using vt::ColorMode;
+using vt::KeyDecoder;
+using vt::MouseReporting;
 using vt::render_frame;
 using vt::render_size_notice;
-using console::Frame;
-using console::screen_rows;
-using console::screen_cols;
-using console::Speaker;
-using console::InputClosed;
+using vt::RenderState;
+using vt::RenderTarget;
+using vt::TerminalReplies;
 
 namespace {
 
@@ -182,6 +183,7 @@ bool RawTerminal::start(std::string& error) {
   wait_for_color_answer();
   target_.mode = mode_;
   target_.charset = charset_.utf8 ? Charset::utf8 : Charset::legacy;
+  target_.background_erase = vt::erases_in_background_colour(environment("TERM"));
   fit_to_terminal();
   return true;
 }
@@ -219,6 +221,8 @@ void RawTerminal::fit_to_terminal() {
     write_out(render_size_notice(size.ws_row, size.ws_col, target_.charset));
     return;
   }
+  target_.terminal_rows = size.ws_row;
+  target_.terminal_cols = size.ws_col;
   target_.origin_row = (size.ws_row - screen_rows) / 2;
   target_.origin_col = (size.ws_col - screen_cols) / 2;
   decoder_.set_origin(target_.origin_row, target_.origin_col);
@@ -261,9 +265,11 @@ int RawTerminal::read_key_char() {
 // rest, else for as long as it takes (-1).
 int RawTerminal::wait_limit_ms(bool esc_pending) const {
   int limit = esc_pending ? static_cast<int>(esc_wait.count()) : -1;
-  const std::optional<SteadyClock::time_point> rest = speaker_ ? speaker_->rest_due() : std::nullopt;
+  const std::optional<SteadyClock::time_point> rest =
+      speaker_ ? speaker_->rest_due() : std::nullopt;
   if (rest) {
-    const auto until = std::chrono::ceil<std::chrono::milliseconds>(*rest - SteadyClock::now()).count();
+    const auto until =
+        std::chrono::ceil<std::chrono::milliseconds>(*rest - SteadyClock::now()).count();
     const int rest_ms = static_cast<int>(std::clamp<long long>(until, 0, 60'000));
     limit = limit < 0 ? rest_ms : std::min(limit, rest_ms);
   }
@@ -426,8 +432,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(int in_fd, int out_fd,
     error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
     return nullptr;
   }
-  auto device =
-      std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original, mouse);
+  auto device = std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original, mouse);
   if (!device->start(error)) return nullptr;
   return device;
 }

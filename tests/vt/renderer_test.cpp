@@ -686,3 +686,117 @@ TEST(Renderer, LegacyCharsetDrawsLinesWithDecGraphicsAndTheRestInAscii) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Linux console's table for DEC Special Graphics (its VT100 map, which pyte copies): it
+// replaces more than the set's own 0x5F-0x7E, '0' with a block and '+' ',' '-' '.' with arrows.
+// Modelled here as a table of what it shows for each byte; the bytes not named are themselves.
+char32_t linux_console_graphics(char c) {
+  static constexpr char32_t from_5f[] = {
+      U'\u00A0', U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0',
+      U'\u00B1', U'\u2424', U'\u240B', U'\u2518', U'\u2510', U'\u250C', U'\u2514', U'\u253C',
+      U'\u23BA', U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534',
+      U'\u252C', U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7'};
+  switch (c) {
+    case '+': return U'\u2192';
+    case ',': return U'\u2190';
+    case '-': return U'\u2191';
+    case '.': return U'\u2193';
+    case '0': return U'\u2588';
+    default: break;
+  }
+  return c >= 0x5F && c <= 0x7E ? from_5f[c - 0x5F] : static_cast<char32_t>(c);
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Reads legacy bytes as the Linux console would: G0 and G1 as designated (ESC ( and ESC )),
+// SO and SI choosing between them, and what the graphics set shows through the table above.
+// What comes out is the same screen in UTF-8, for libvterm to show.
+class LinuxConsoleReading {
+ public:
+  std::string operator()(std::string_view legacy) {
+    std::string out;
+    for (std::size_t i = 0; i < legacy.size(); ++i) {
+      const char c = legacy[i];
+      if (c == '\x1b' && i + 2 < legacy.size() && (legacy[i + 1] == '(' || legacy[i + 1] == ')')) {
+        graphics_[legacy[i + 1] == ')' ? 1 : 0] = legacy[i + 2] == '0';
+        i += 2;
+      } else if (c == '\x1b' && i + 1 < legacy.size() && legacy[i + 1] == '[') {
+        const std::size_t end = legacy.find_first_not_of("0123456789;?", i + 2);
+        out += legacy.substr(i, end + 1 - i);
+        i = end;
+      } else if (c == '\x0e' || c == '\x0f') {
+        shifted_ = c == '\x0e';
+      } else if (c >= 0x20 && c < 0x7F && graphics_[shifted_ ? 1 : 0]) {
+        append_utf8(out, linux_console_graphics(c));
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  }
+
+ private:
+  bool graphics_[2] = {false, false};
+  bool shifted_ = false;
+};
+
+// What the Linux console shows for a glyph of the legacy table.
+char32_t linux_glyph(std::uint8_t ch) {
+  const auto glyph = vt::legacy_glyphs::of(ch);
+  return glyph.graphics ? linux_console_graphics(glyph.byte) : static_cast<char32_t>(glyph.byte);
+}
+
+// A terminal that is not UTF-8 most likely is the Linux console. Every legacy frame of a long
+// run of changes (tiles 10-15 among them), read through its table, shows each cell as the
+// legacy table means it, which is the UTF-8 screen's character wherever that exists in both.
+TEST(Renderer, LegacyFramesReadOnTheLinuxConsoleAreTheUtf8Screen) {
+  for (const Mode& mode : {all_modes[0], all_modes[3]}) {
+    RenderTarget legacy{mode.mode, 0, 0, Charset::legacy};
+    RenderTarget utf8{mode.mode, 0, 0, Charset::utf8};
+    VtermScreen on_linux(25, 80), on_utf8(25, 80);
+    LinuxConsoleReading read;
+    vt::RenderState legacy_state, utf8_state;
+    std::mt19937 random(7);
+    Frame shown = puzzle_screen();
+    const char* labels[] = {"10", "11", "12", "13", "14", "15", "0+", ",."};
+    for (int i = 0; i < 8; ++i) draw_tile(shown, 1 + 3 * (i / 4), 5 + 5 * (i % 4), labels[i]);
+    const Frame* previous = nullptr;
+    for (int step = 0; step < 200; ++step) {
+      const Frame next = step == 0 ? shown : random_change(shown, random);
+      on_linux.feed(read(vt::render_frame(previous, next, legacy, legacy_state)));
+      on_utf8.feed(vt::render_frame(previous, next, utf8, utf8_state));
+      shown = next;
+      previous = &shown;
+      for (int r = 0; r < console::screen_rows; ++r) {
+        for (int c = 0; c < console::screen_cols; ++c) {
+          const std::uint8_t ch = vt::drawn_char(shown.at(r, c), mode.mode);
+          const char32_t meant = linux_glyph(ch);
+          const char32_t seen = on_linux.ch(r, c) == 0 ? U' ' : on_linux.ch(r, c);
+          ASSERT_EQ(static_cast<std::uint32_t>(seen), static_cast<std::uint32_t>(meant))
+              << mode.name << " step " << step << " at " << r << "," << c << ", byte " << int{ch};
+          if (meant == vt::cp437::to_unicode(ch)) {
+            const char32_t in_utf8 = on_utf8.ch(r, c) == 0 ? U' ' : on_utf8.ch(r, c);
+            ASSERT_EQ(static_cast<std::uint32_t>(seen), static_cast<std::uint32_t>(in_utf8))
+                << mode.name << " step " << step << " at " << r << "," << c;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
