@@ -16,35 +16,35 @@
 #include <string>
 
 #include "console/speaker.h"
-#include "tty/locale_charset.h"
-#include "tty/signal_relay.h"
-#include "tty/terminal_modes.h"
 #include "vt/background_erase.h"
 #include "vt/color_query.h"
 #include "vt/key_decoder.h"
+#include "tty/locale_charset.h"
 #include "vt/renderer.h"
+#include "tty/signal_relay.h"
+#include "tty/terminal_modes.h"
 #include "vt/terminal_replies.h"
 
 namespace tty {
-using console::Frame;
-using console::InputClosed;
-using console::screen_cols;
-using console::screen_rows;
-using console::Speaker;
-using vt::answer_shows_truecolor;
 using vt::Charset;
+using vt::ColorMode;
+using vt::KeyDecoder;
+using vt::MouseReporting;
+using vt::RenderState;
+using vt::RenderTarget;
+using vt::TerminalReplies;
+using vt::answer_shows_truecolor;
 using vt::color_depth_settled;
 using vt::color_mode_for;
 using vt::color_query;
 using vt::color_query_limit;
-using vt::ColorMode;
-using vt::KeyDecoder;
-using vt::MouseReporting;
 using vt::render_frame;
 using vt::render_size_notice;
-using vt::RenderState;
-using vt::RenderTarget;
-using vt::TerminalReplies;
+using console::Frame;
+using console::screen_rows;
+using console::screen_cols;
+using console::Speaker;
+using console::InputClosed;
 
 namespace {
 
@@ -265,11 +265,9 @@ int RawTerminal::read_key_char() {
 // rest, else for as long as it takes (-1).
 int RawTerminal::wait_limit_ms(bool esc_pending) const {
   int limit = esc_pending ? static_cast<int>(esc_wait.count()) : -1;
-  const std::optional<SteadyClock::time_point> rest =
-      speaker_ ? speaker_->rest_due() : std::nullopt;
+  const std::optional<SteadyClock::time_point> rest = speaker_ ? speaker_->rest_due() : std::nullopt;
   if (rest) {
-    const auto until =
-        std::chrono::ceil<std::chrono::milliseconds>(*rest - SteadyClock::now()).count();
+    const auto until = std::chrono::ceil<std::chrono::milliseconds>(*rest - SteadyClock::now()).count();
     const int rest_ms = static_cast<int>(std::clamp<long long>(until, 0, 60'000));
     limit = limit < 0 ? rest_ms : std::min(limit, rest_ms);
   }
@@ -432,7 +430,8 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(int in_fd, int out_fd,
     error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
     return nullptr;
   }
-  auto device = std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original, mouse);
+  auto device =
+      std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original, mouse);
   if (!device->start(error)) return nullptr;
   return device;
 }
