@@ -15,7 +15,7 @@
 #include "frame_bytes.h"
 #include "frame_file.h"
 #include "game_script.h"
-#include "support/pty_process.h"
+#include "ncurses_output.h"
 
 namespace {
 
@@ -48,35 +48,10 @@ constexpr std::string_view kinds[] = {
     bench::first_puzzle_entry,  bench::palette_step_screen, bench::palette_step_tile,
     bench::palette_step_puzzle, bench::sweep_screen,        bench::blank_screen_step};
 
-// What ncurses wrote for each frame, or nothing when it could not be run. What it writes
-// before the first frame (its own start-up) and after the last is left out.
+// What ncurses wrote for each frame, or nothing when it could not be run.
 std::optional<std::vector<std::string>> ncurses_output(const std::string& frame_file, const Mode& m,
                                                        const CharsetName& c, std::size_t frames) {
-#ifdef KAVRIN_BENCH_NCURSES_REPLAY
-  testing_support::Launch launch;
-  launch.program = KAVRIN_BENCH_NCURSES_REPLAY;
-  launch.arguments = {frame_file, m.replay_depth};
-  launch.environment = {{"TERM", m.term}, {"LANG", c.locale}, {"LC_ALL", c.locale}};
-  launch.start_modes = testing_support::StartModes::raw;
-  std::string out;
-  testing_support::PtyProcess replay(launch, [&out](std::string_view bytes) { out.append(bytes); });
-  if (!replay.started()) return std::nullopt;
-  replay.wait_for_exit(std::chrono::seconds(60));
-  const std::string_view marker = bench::frame_marker;
-  std::vector<std::string> chunks;
-  std::size_t from = out.find(marker);
-  if (from == std::string::npos) return std::nullopt;
-  from += marker.size();
-  for (std::size_t at; chunks.size() < frames && (at = out.find(marker, from)) != std::string::npos;
-       from = at + marker.size()) {
-    chunks.push_back(out.substr(from, at - from));
-  }
-  if (chunks.size() != frames) return std::nullopt;
-  return chunks;
-#else
-  (void)frame_file, (void)m, (void)c, (void)frames;
-  return std::nullopt;
-#endif
+  return bench::ncurses_output(frame_file, m.replay_depth, m.term, c.locale, frames);
 }
 
 std::optional<bench::FrameBytes> ncurses_bytes(const std::string& frame_file, const Mode& m,

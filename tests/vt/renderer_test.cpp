@@ -204,12 +204,13 @@ Frame random_change(Frame frame, std::mt19937& random) {
     const int row = pick(25), col = pick(80), height = 1 + pick(4), width = 1 + pick(20);
     const std::uint8_t attr = pick(3) == 0 ? static_cast<std::uint8_t>(pick(256))
                                            : usual_attrs[static_cast<std::size_t>(pick(4))];
+    const bool cleared = pick(3) == 0;  // a window cleared or closed: blanks only
     for (int r = row; r < row + height && r < 25; ++r) {
       for (int c = col; c < col + width && c < 80; ++c) {
         // Mostly a solid run, with the odd cell left alone so runs break and rejoin.
         if (pick(7) == 0) continue;
         const int kind = pick(3);  // blanks are common on a PC screen, and sent differently
-        const int ch = kind == 0 ? pick(256) : kind == 1 ? ' ' : '!' + pick(94);
+        const int ch = cleared || kind == 1 ? ' ' : kind == 0 ? pick(256) : '!' + pick(94);
         frame.at(r, c) = {static_cast<std::uint8_t>(ch), attr};
       }
     }
@@ -254,6 +255,73 @@ std::vector<Setting> every_setting() {
   return settings;
 }
 
+// The first cell around a centred screen that shows a colour of its own, or "": what the
+// screen erases must stay inside it.
+std::string margin_painted(const VtermScreen& vt, const Placement& place) {
+  for (int r = 0; r < place.rows; ++r) {
+    for (int c = 0; c < place.cols; ++c) {
+      const bool inside = r >= place.origin_row && r < place.origin_row + console::screen_rows &&
+                          c >= place.origin_col && c < place.origin_col + console::screen_cols;
+      VTermColor bg = vt.cell(r, c).bg;
+      if (!inside && !VTERM_COLOR_IS_DEFAULT_BG(&bg)) {
+        return "(" + std::to_string(r) + "," + std::to_string(c) + ")";
+      }
+    }
+  }
+  return "";
+}
+
+// Terminals differ in what an erase keeps of blink and reverse video (the Linux console keeps
+// blink, libvterm neither), so the renderer erases only with both off. Follows SGR through
+// the bytes of frame after frame and names the first erase made with either on.
+class EraseWatch {
+ public:
+  std::string operator()(std::string_view bytes) {
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+      const std::size_t end = bytes.find_first_not_of("0123456789;?", at + 2);
+      if (end == std::string_view::npos) break;
+      const std::string_view params = bytes.substr(at + 2, end - at - 2);
+      const char final = bytes[end];
+      if (final == 'm') follow(params);
+      if ((final == 'X' || final == 'K' || final == 'J') && (blink_ || reverse_)) {
+        return std::string("erase with") + (blink_ ? " blink" : "") + (reverse_ ? " reverse" : "");
+      }
+    }
+    return "";
+  }
+
+ private:
+  void follow(std::string_view params) {
+    std::size_t from = 0;
+    for (int n = 0; from <= params.size(); ++n) {
+      std::size_t to = params.find(';', from);
+      if (to == std::string_view::npos) to = params.size();
+      const std::string p(params.substr(from, to - from));
+      // The colour parameters' numbers are not attributes: 38;2;r;g;b and 38;5;n.
+      if (p == "38" || p == "48") {
+        const std::size_t kind = to + 1;
+        from = kind;
+        const int skip = kind < params.size() && params[kind] == '2' ? 4 : 2;
+        for (int i = 0; i < skip && from <= params.size(); ++i) {
+          const std::size_t next = params.find(';', from);
+          from = next == std::string_view::npos ? params.size() + 1 : next + 1;
+        }
+        continue;
+      }
+      if (p.empty() || p == "0") blink_ = reverse_ = false;
+      if (p == "5") blink_ = true;
+      if (p == "25") blink_ = false;
+      if (p == "7") reverse_ = true;
+      if (p == "27") reverse_ = false;
+      from = to + 1;
+    }
+  }
+
+  bool blink_ = false;
+  bool reverse_ = false;
+};
+
 // The renderer tracks the terminal's cursor and pen from frame to frame and moves relatively
 // from where the last frame left the cursor; any slip shows up as a wrong cell somewhere in a
 // long run of small changes, or as a scrolled screen.
@@ -265,13 +333,17 @@ TEST(Renderer, LongRunOfChangesKeepsTheTerminalEqualToTheFrame) {
     Frame shown;
     vt::RenderState state;
     vt.feed(vt::render_frame(nullptr, shown, target, state));
+    EraseWatch erase_watch;
     for (int step = 0; step < 300; ++step) {
       const Frame next = random_change(shown, random);
-      vt.feed(vt::render_frame(&shown, next, target, state));
+      const std::string bytes = vt::render_frame(&shown, next, target, state);
+      vt.feed(bytes);
+      ASSERT_EQ(erase_watch(bytes), "") << where << " step " << step;
       shown = next;
       const auto wrong = differences(vt, shown, target);
       ASSERT_TRUE(wrong.empty()) << where << " step " << step << ": " << wrong.front();
       ASSERT_EQ(vt.lines_scrolled(), 0) << where << " step " << step;
+      ASSERT_EQ(margin_painted(vt, place), "") << where << " step " << step;
       ASSERT_EQ(vt.cursor_visible(), shown.cursor_visible) << where << " step " << step;
       if (shown.cursor_visible) {
         ASSERT_EQ(vt.cursor().row, shown.cursor_row + place.origin_row)
