@@ -9,6 +9,7 @@ vt::RenderTarget xterm_target(vt::ColorMode mode, vt::Charset charset) {
   target.mode = mode;
   target.charset = charset;
   target.background_erase = true;
+  target.sync_updates = false;  // xterm 379 answers DECRQM ?2026 with "not recognised"
   target.terminal_rows = console::screen_rows;
   target.terminal_cols = console::screen_cols;
   return target;

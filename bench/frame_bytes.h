@@ -12,7 +12,8 @@ namespace bench {
 // Bytes per frame of a recording, however they were produced.
 using FrameBytes = std::vector<std::size_t>;
 
-// How the terminal device drives an 80 × 25 xterm in this colour mode and charset.
+// How the terminal device drives an 80 × 25 xterm in this colour mode and charset: erasing
+// in the background colour, without sync brackets (xterm says it has none).
 vt::RenderTarget xterm_target(vt::ColorMode mode, vt::Charset charset = vt::Charset::utf8);
 
 // What our renderer writes for each frame, as the terminal device drives it: the changes

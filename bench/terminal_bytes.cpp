@@ -112,19 +112,22 @@ void print_mode(const bench::Recording& recording, const std::string& frame_file
                 const CharsetName& c) {
   const vt::RenderTarget target = bench::xterm_target(m.mode, c.charset);
   const auto ours = bench::bytes_per_step(recording, bench::diff_bytes(recording, target));
+  vt::RenderTarget bracketed = target;
+  bracketed.sync_updates = true;
+  const auto synced = bench::bytes_per_step(recording, bench::diff_bytes(recording, bracketed));
   const auto full = bench::bytes_per_step(recording, bench::full_redraw_bytes(recording, target));
   const auto curses = ncurses_bytes(frame_file, m, c, recording.frames.size());
   std::map<std::string, double> theirs;
   if (curses) theirs = bench::bytes_per_step(recording, *curses);
-  std::printf("\n%s, %s (ncurses as %s, %s)\n  %-30s %7s %9s %12s %9s %14s\n", m.name, c.name,
-              m.term, c.locale, "bytes per step", "frames", "ours", "full redraw", "ncurses",
-              "ours/ncurses");
+  std::printf("\n%s, %s (ncurses as %s, %s)\n  %-30s %7s %9s %12s %12s %9s %14s\n", m.name, c.name,
+              m.term, c.locale, "bytes per step", "frames", "ours", "with ?2026", "full redraw",
+              "ncurses", "ours/ncurses");
   const auto frames =
       bench::bytes_per_step(recording, bench::FrameBytes(recording.frames.size(), 1));
   for (std::string_view kind : kinds) {
     const std::string k(kind);
-    std::printf("  %-30s %7.1f %9.1f %12.1f", k.c_str(), of(frames, kind), of(ours, kind),
-                of(full, kind));
+    std::printf("  %-30s %7.1f %9.1f %12.1f %12.1f", k.c_str(), of(frames, kind), of(ours, kind),
+                of(synced, kind), of(full, kind));
     if (curses) {
       std::printf(" %9.1f %14.2f\n", of(theirs, kind), of(ours, kind) / of(theirs, kind));
     } else {

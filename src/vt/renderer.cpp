@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "vt/cp437.h"
@@ -129,7 +130,7 @@ class CellWriter {
   }
   // Sends `sent` for the frame's cell: the same character, its colours as `bits` say.
   void write(const Frame& frame, int row, int col, const Cell& sent, int bits) {
-    move_to(frame, row, col);
+    move_to(frame, row, col, &sent, bits);
     put(row, col, sent, bits);
   }
   bool shows(const Cell& cell) const { return pen_.shows(cell, target_.mode); }
@@ -147,9 +148,50 @@ class CellWriter {
     const std::size_t pen = pen_.erase_change_cost((blank.attr >> 4) & 7, target_.mode);
     return pen + (what == Erase::cells ? Move().csi(count, 'X').size() : 3);
   }
+  // Runs of cells and lines are erased at the end of the frame, those of one background
+  // together, so that the pen changes once for them all rather than back and forth.
   void erase(const Frame& frame, int row, int col, Erase what, int count) {
+    const int background = (frame.at(row, col).attr >> 4) & 7;
+    // Where the pen erases in this background already, at once, from where the cursor is.
+    if (what != Erase::screen && !pen_.erases_with(background) &&
+        deferred_count_ < deferred_.size()) {
+      deferred_[deferred_count_++] = {row, col, what, count, background};
+      return;
+    }
+    erase_now(frame, row, col, what, count, background);
+  }
+  void finish_erasing(const Frame& frame) {
+    const auto runs = std::span(deferred_.data(), deferred_count_);
+    // The pen's own background first, then in the order they came.
+    const auto first = std::find_if(runs.begin(), runs.end(), [&](const Deferred& run) {
+      return pen_.erases_with(run.background);
+    });
+    if (first != runs.end()) std::rotate(runs.begin(), first, runs.end());
+    std::stable_sort(runs.begin(), runs.end(), [&](const Deferred& a, const Deferred& b) {
+      return group_of(runs, a.background) < group_of(runs, b.background);
+    });
+    for (const Deferred& run : runs) {
+      erase_now(frame, run.row, run.col, run.what, run.count, run.background);
+    }
+    deferred_count_ = 0;
+  }
+
+ private:
+  struct Deferred {
+    int row, col;
+    Erase what;
+    int count;
+    int background;
+  };
+  static std::size_t group_of(std::span<const Deferred> runs, int background) {
+    std::size_t i = 0;
+    while (runs[i].background != background) ++i;
+    return i;
+  }
+
+  void erase_now(const Frame& frame, int row, int col, Erase what, int count, int background) {
     move_to(frame, row, col);
-    pen_.change_for_erase(out_, (frame.at(row, col).attr >> 4) & 7, target_.mode);
+    pen_.change_for_erase(out_, background, target_.mode);
     switch (what) {
       case Erase::cells: out_ += Move().csi(count, 'X').bytes(); break;
       case Erase::line: out_ += "\x1b[K"; break;
@@ -161,6 +203,8 @@ class CellWriter {
                                     (what == Erase::line || watched_.col < col + count);
     if (watched_erased) wrote_watched_ = true;
   }
+
+ public:
   // Bytes the cells [col, end) of a row cost when written, the pen change included.
   std::size_t write_cost(const Frame& frame, int row, int col, int end) const {
     const Cell& first = frame.at(row, col);
@@ -188,30 +232,42 @@ class CellWriter {
  private:
   // Next cell: nothing. Further along the row: rewriting the cells in between when that is
   // shorter and needs no colour change. Else the shortest move.
-  void move_to(const Frame& frame, int row, int col) {
+  // The pen that `sent` is written with, where it is known, may show the cells in between
+  // where the pen now does not: it is changed a little earlier then.
+  void move_to(const Frame& frame, int row, int col, const Cell* sent = nullptr, int bits = 0) {
     const int to_row = target_.origin_row + row;
     const int to_col = target_.origin_col + col;
     if (to_row == row_ && to_col == col_) return;
     const Move move = cheapest_move(row_, col_, to_row, to_col);
     // The cells in between are the screen's only where the cursor is on the screen.
-    if (to_row == row_ && col_ >= target_.origin_col && to_col > col_ &&
-        gap_is_cheaper(frame, row, col, move.size())) {
-      for (int c = col_ - target_.origin_col; c < col; ++c) {
-        put(row, c, frame.at(row, c), visible_bits(frame.at(row, c), target_.mode));
+    if (to_row == row_ && col_ >= target_.origin_col && to_col > col_) {
+      bool cheaper = gap_is_cheaper(pen_, frame, row, col, move.size());
+      if (!cheaper && sent) {
+        Pen next = pen_;
+        std::string ignored;
+        next.change(ignored, sent->attr, bits, target_.mode);
+        cheaper = gap_is_cheaper(next, frame, row, col, move.size());
+        if (cheaper) pen_.change(out_, sent->attr, bits, target_.mode);
       }
-      return;
+      if (cheaper) {
+        for (int c = col_ - target_.origin_col; c < col; ++c) {
+          put(row, c, frame.at(row, c), visible_bits(frame.at(row, c), target_.mode));
+        }
+        return;
+      }
     }
     out_ += move.bytes();
     row_ = to_row;
     col_ = to_col;
   }
 
-  bool gap_is_cheaper(const Frame& frame, int row, int col, std::size_t move_cost) const {
+  bool gap_is_cheaper(const Pen& pen, const Frame& frame, int row, int col,
+                      std::size_t move_cost) const {
     std::size_t cost = 0;
     bool graphics_on = graphics_on_;
     for (int c = col_ - target_.origin_col; c < col; ++c) {
       const Cell& cell = frame.at(row, c);
-      if (!pen_.shows(cell, target_.mode)) return false;
+      if (!pen.shows(cell, target_.mode)) return false;
       cost += glyph_cost(drawn_char(cell, target_.mode), graphics_on);
       if (cost >= move_cost) return false;
     }
@@ -250,6 +306,8 @@ class CellWriter {
   int col_;
   Spot watched_;
   bool wrote_watched_ = false;
+  std::array<Deferred, 32> deferred_{};
+  std::size_t deferred_count_ = 0;
   bool graphics_in_g1_;
   bool graphics_on_ = false;  // G1, the line-drawing set, is shifted in
   const bool line_ends_at_screen_;
@@ -442,6 +500,7 @@ std::string render_frame(const Frame* previous, const Frame& next, const RenderT
   }
   CellWriter writer(out, target, state, cursor_spot(next));
   if (redraw) draw_changes(writer, previous, next, target.mode);
+  writer.finish_erasing(next);
   if (next.cursor_visible) {
     place_cursor(writer, previous, next, target.mode);
     if (!was_visible) out += show_cursor;
