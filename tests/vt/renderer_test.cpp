@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/vterm_screen.h"
+#include "vt/background_erase.h"
 #include "vt/cell_checks.h"
 #include "vt/cp437.h"
 #include "vt/legacy_glyphs.h"
@@ -681,16 +682,50 @@ TEST(Renderer, BlankBeforeACharacterChangesBothColoursAtOnce) {
   }
 }
 
+// Unless the terminal has said it has no synchronized updates: then none, and the same screen.
 TEST(Renderer, EveryFrameIsOneSynchronizedUpdate) {
   const Frame screen = puzzle_screen();
   Frame changed = screen;
   clear_area(changed, 7, 31, 3, 5, 0x00);
-  const RenderTarget target{ColorMode::truecolor, 0, 0};
+  RenderTarget target{ColorMode::truecolor, 0, 0};
   for (const std::string& bytes :
        {vt::render_frame(nullptr, screen, target), vt::render_frame(&screen, changed, target)}) {
     EXPECT_EQ(bytes.rfind("\x1b[?2026h", 0), 0u);
     EXPECT_EQ(bytes.substr(bytes.size() - 8), "\x1b[?2026l");
     EXPECT_EQ(bytes.find("\x1b[?2026", 1), bytes.size() - 8);
+  }
+  target.sync_updates = false;
+  VtermScreen vt(25, 80);
+  for (const std::string& bytes :
+       {vt::render_frame(nullptr, screen, target), vt::render_frame(&screen, changed, target)}) {
+    EXPECT_EQ(bytes.find("\x1b[?2026"), std::string::npos);
+    vt.feed(bytes);
+  }
+  const auto wrong = differences(vt, changed, target);
+  EXPECT_TRUE(wrong.empty()) << (wrong.empty() ? "" : wrong.front());
+}
+
+// Erasing is used only where the terminal is known to fill erased cells with the background.
+TEST(Renderer, TerminalsThatEraseInTheBackgroundColour) {
+  const std::pair<const char*, bool> terms[] = {
+      {"xterm", true},
+      {"xterm-256color", true},
+      {"xterm-direct", true},
+      {"vte-256color", true},
+      {"xterm-kitty", true},
+      {"foot", true},
+      {"tmux-256color", true},
+      {"screen.xterm-256color", false},
+      {"screen", false},
+      {"screen-256color-bce", true},
+      {"linux", true},
+      {"vt100", false},
+      {"rxvt-unicode", false},
+      {"dumb", false},
+      {"", false},
+  };
+  for (const auto& [term, erases] : terms) {
+    EXPECT_EQ(vt::erases_in_background_colour(term), erases) << term;
   }
 }
 
