@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +14,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "store/fact_file.h"
 #include "support/temp_dir.h"
@@ -354,6 +360,56 @@ TEST(Save, LinkLoopFailsAndCreatesNothing) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->reason, "cannot follow link: Too many levels of symbolic links");
   EXPECT_EQ(dir.names(), (std::set<std::string>{"a", "b"}));
+}
+
+// A game rewriting the file in place holds its lock from the first byte to the sync: a game
+// starting meanwhile reads it once the lock is let go, and so sees the new content whole.
+TEST(Load, WaitsForARewriteInPlaceToEnd) {
+  TempDir dir;
+  write(dir / "tiles.sys", old_content);
+  const int writer = ::open((dir / "tiles.sys").c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  ASSERT_EQ(::pwrite(writer, "colors(frame,1", 14, 0), 14);  // half-way: no line reads
+  FactStore facts;
+  std::optional<LoadError> error;
+  std::thread reader([&] { error = load_facts(facts, dir / "tiles.sys"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string rest = std::string(settings_text).substr(14);
+  ASSERT_EQ(::pwrite(writer, rest.data(), rest.size(), 14), static_cast<ssize_t>(rest.size()));
+  ASSERT_EQ(::ftruncate(writer, static_cast<off_t>(std::string(settings_text).size())), 0);
+  ::close(writer);  // lets the lock go
+  reader.join();
+  EXPECT_FALSE(error) << error->to_string();
+  EXPECT_EQ(facts, settings());
+}
+
+// Past 64 MiB a file is refused before it is read, with its size; up to it, it is read.
+TEST(Load, AFileLargerThanAnySensibleOneIsRefusedUnread) {
+  struct Case {
+    std::uintmax_t size;
+    std::string message;  // empty: read (and, being all zero bytes, found wrong at 1:1)
+  };
+  const std::vector<Case> cases = {
+      {std::uintmax_t{64} << 20, ""},
+      {(std::uintmax_t{64} << 20) + 1, "file too large (64.1 MiB)"},
+      {std::uintmax_t{3} << 30, "file too large (3 GiB)"},
+      {std::uintmax_t{100} << 30, "file too large (100 GiB)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    TempDir dir;
+    write(dir / "tiletune.dmz", "");
+    fs::resize_file(dir / "tiletune.dmz", c.size);
+    FactStore facts;
+    auto error = load_facts(facts, dir / "tiletune.dmz");
+    ASSERT_TRUE(error);
+    if (c.message.empty()) {
+      EXPECT_EQ(error->line, 1);
+    } else {
+      EXPECT_EQ(error->to_string(), (dir / "tiletune.dmz").string() + ": error: " + c.message);
+    }
+  }
 }
 
 TEST(Load, MissingFile) {
