@@ -32,9 +32,8 @@ class TerminalFrontend final : public app::Frontend {
   explicit TerminalFrontend(console::MouseReporting mouse) : mouse_(mouse) {}
 
   console::Device* open(std::string& error) override {
-    device_ = console::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO,
-                                            console::open_speaker(console::system_clock()), error,
-                                            mouse_);
+    device_ = console::TerminalDevice::open(
+        STDIN_FILENO, STDOUT_FILENO, console::open_speaker(console::system_clock()), error, mouse_);
     return device_.get();
   }
   void restore() override {
@@ -69,7 +68,7 @@ int main(int argc, char** argv) {
     return answered_in_full(*status);
   }
   TerminalFrontend frontend(line.mouse ? console::MouseReporting::on
-                                      : console::MouseReporting::off);
+                                       : console::MouseReporting::off);
   app::Program program("", std::make_unique<common::TimeMixedRandom>(),
                        std::string(installed_data_dir));
   // Caught here so that the stack unwinds and the terminal is given back before the report.

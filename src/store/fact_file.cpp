@@ -66,8 +66,7 @@ std::optional<LoadError> read_facts(FactStore& facts, const std::filesystem::pat
     return LoadError{file.string(), 0, 0, content.error.text()};
   if (content.error == too_large)
     return LoadError{file.string(), 0, 0, "file too large (" + size_text(content.value.size) + ")"};
-  if (content.error)
-    return LoadError{file.string(), 0, 0, "cannot read: " + content.error.text()};
+  if (content.error) return LoadError{file.string(), 0, 0, "cannot read: " + content.error.text()};
   return load_fact_text(facts, content.value.bytes, file.string());
 }
 

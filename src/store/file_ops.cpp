@@ -100,9 +100,8 @@ FileResult<std::string> read_from_start(int fd, std::uint64_t size) {
     const std::size_t used = content.size();
     if (used >= limit) return {std::move(content), FileError::of_errno(EFBIG)};
     content.resize(used + read_chunk);
-    const ssize_t got = retrying([&] {
-      return ::pread(fd, content.data() + used, read_chunk, static_cast<off_t>(used));
-    });
+    const ssize_t got = retrying(
+        [&] { return ::pread(fd, content.data() + used, read_chunk, static_cast<off_t>(used)); });
     content.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
     if (got < 0) return {std::move(content), last_error()};
     if (got == 0) return {std::move(content), {}};
@@ -214,12 +213,15 @@ FileError SystemFileOps::truncate(int fd, std::uint64_t size) {
   return error_of(retrying([&] { return ::ftruncate(fd, static_cast<off_t>(size)); }));
 }
 
-FileError SystemFileOps::sync(int fd) { return error_of(retrying([&] { return ::fsync(fd); })); }
+FileError SystemFileOps::sync(int fd) {
+  return error_of(retrying([&] { return ::fsync(fd); }));
+}
 
 // Not retried: after EINTR the descriptor's state is unspecified, and it may be reused.
 FileError SystemFileOps::close(int fd) { return error_of(::close(fd)); }
 
-FileError SystemFileOps::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+FileError SystemFileOps::rename(const std::filesystem::path& from,
+                                const std::filesystem::path& to) {
   return error_of(::rename(from.c_str(), to.c_str()));
 }
 

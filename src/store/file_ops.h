@@ -46,8 +46,8 @@ class FileOps {
     int fd = -1;
     std::filesystem::path file;
   };
-  virtual FileResult<Created> create_unique(const std::filesystem::path& dir,
-                                            std::string_view stem, unsigned mode) = 0;
+  virtual FileResult<Created> create_unique(const std::filesystem::path& dir, std::string_view stem,
+                                            unsigned mode) = 0;
   // Creates a file in `dir` that has no name yet, so that nothing is left of it if the process
   // dies. A system without such files says so with its own errno (EOPNOTSUPP, EISDIR,
   // EINVAL), or not_supported where it has not even the flag.

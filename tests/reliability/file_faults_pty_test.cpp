@@ -314,9 +314,9 @@ TEST(HugeFiles, AreRefusedUnreadWithOneLineNamingThem) {
     const auto run = testing_support::run_plain({testing_support::kavrin_binary()}, dir.path());
     EXPECT_EQ(exit_code(run.status), 1) << describe(run.status);
     EXPECT_EQ(run.errors, std::string(name) + ": error: file too large (100 GiB)\n");
-    std::cout << "[ figure   ] a 100 GiB sparse " << name << " refused in "
-              << std::setprecision(3) << run.seconds * 1000 << " ms, peak resident "
-              << run.peak_kilobytes / 1024.0 << " MiB\n";
+    std::cout << "[ figure   ] a 100 GiB sparse " << name << " refused in " << std::setprecision(3)
+              << run.seconds * 1000 << " ms, peak resident " << run.peak_kilobytes / 1024.0
+              << " MiB\n";
   }
 }
 
@@ -340,8 +340,9 @@ TEST(FileSizeLimit, TheQuitReportsTheWriteErrorAndKeepsTheFile) {
   EXPECT_EQ(dir.read("tiles.sys"), old_text);
   EXPECT_EQ(dir.names(), (std::set<std::string>{"tiles.sys"}));
   EXPECT_TRUE(shell_modes_back(game.modes()));
-  const std::string report = "tiles.sys: error: could not save settings: cannot write: File too "
-                             "large; tiles.sys is as it was\r\n";
+  const std::string report =
+      "tiles.sys: error: could not save settings: cannot write: File too "
+      "large; tiles.sys is as it was\r\n";
   const std::string& out = game.output();
   ASSERT_NE(out.find(report), std::string::npos) << tail(out);
   EXPECT_GT(out.find(report), out.rfind("\x1b[?1049l"));

@@ -31,9 +31,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::TempDir;
 using store::FileError;
 using store::FileResult;
+using testing_support::TempDir;
 
 ino_t inode_of(const fs::path& file) {
   struct stat info {};
@@ -93,12 +93,11 @@ class FailNthCall : public store::SystemFileOps {
     if (auto error = fails("set_mode")) return *error;
     return SystemFileOps::set_mode(fd, mode);
   }
-  FileResult<std::size_t> write_at(int fd, std::string_view bytes,
-                                   std::uint64_t offset) override {
+  FileResult<std::size_t> write_at(int fd, std::string_view bytes, std::uint64_t offset) override {
     // A short write first, so that the rest is a call of its own.
     if (auto error = fails("write")) return {0, *error};
-    return SystemFileOps::write_at(
-        fd, bytes.substr(0, std::max<std::size_t>(1, bytes.size() / 2)), offset);
+    return SystemFileOps::write_at(fd, bytes.substr(0, std::max<std::size_t>(1, bytes.size() / 2)),
+                                   offset);
   }
   FileError truncate(int fd, std::uint64_t size) override {
     if (auto error = fails("truncate")) return *error;
@@ -228,7 +227,7 @@ void sweep_failures(const std::string& what, std::string_view old,
 TEST(SaveFaults, EveryCallThatFailsLeavesTheOldSettingsAndNamesFileAndReason) {
   sweep_failures("a save", old_settings, {}, 6, [](const std::string& step, int error) {
     if (step == "create" && error == EACCES) return Expect::saved;  // rewritten in place
-    if (step == "sync_directory") return Expect::new_in_place;  // only a crash could undo it
+    if (step == "sync_directory") return Expect::new_in_place;      // only a crash could undo it
     return Expect::old_kept;
   });
 }
@@ -236,9 +235,10 @@ TEST(SaveFaults, EveryCallThatFailsLeavesTheOldSettingsAndNamesFileAndReason) {
 // The rewrite in place, over a shorter file so that it grows: a failure on the way puts the
 // old bytes back; a close that fails after the sync leaves the new content.
 TEST(SaveFaults, EveryCallOfARewriteInPlaceThatFailsIsReportedAndUndone) {
-  sweep_failures("a rewrite in place", "duration(1)\n", {"create"}, 9, [](const std::string& step, int) {
-    return step == "close" ? Expect::new_in_place : Expect::old_kept;
-  });
+  sweep_failures("a rewrite in place", "duration(1)\n", {"create"}, 9,
+                 [](const std::string& step, int) {
+                   return step == "close" ? Expect::new_in_place : Expect::old_kept;
+                 });
 }
 
 // A directory that takes no new file: only a refusal (permission, a read-only mount) makes
@@ -299,7 +299,8 @@ TEST(SaveFaults, WhyNoNewFileCouldBeMadeDecidesTheWay) {
 // between its write and its truncate, waits for it, and the file ends as one of the two.
 TEST(SaveFaults, ASecondRewriteInPlaceWaitsForTheFirstToEnd) {
   store::FactStore longer = new_settings();
-  for (int i = 0; i < 10; ++i) longer.add_fact(store::Colors{store::ColorItem::bkgrd, static_cast<std::int16_t>(i)});
+  for (int i = 0; i < 10; ++i)
+    longer.add_fact(store::Colors{store::ColorItem::bkgrd, static_cast<std::int16_t>(i)});
   SettingsDir setup(Layout::plain_file);
   std::optional<std::thread> second;
   std::optional<store::SaveError> second_failure;
@@ -341,8 +342,7 @@ class DiskFillsUp : public store::SystemFileOps {
   FileResult<Created> create_unique(const fs::path&, std::string_view, unsigned) override {
     return {{}, refusal()};
   }
-  FileResult<std::size_t> write_at(int fd, std::string_view bytes,
-                                   std::uint64_t offset) override {
+  FileResult<std::size_t> write_at(int fd, std::string_view bytes, std::uint64_t offset) override {
     if (full_ && for_good_) return {0, FileError::of_errno(ENOSPC)};
     const std::uint64_t end = offset + bytes.size();
     if (end > room_) {
@@ -368,7 +368,8 @@ class DiskFillsUp : public store::SystemFileOps {
 
 TEST(SaveFaults, AShortWriteThenAFullDiskInPlaceLeavesTheOldBytesOrSaysTheFileChanged) {
   store::FactStore longer = new_settings();
-  for (int i = 0; i < 200; ++i) longer.add_fact(store::Colors{store::ColorItem::bkgrd, static_cast<std::int16_t>(i % 8)});
+  for (int i = 0; i < 200; ++i)
+    longer.add_fact(store::Colors{store::ColorItem::bkgrd, static_cast<std::int16_t>(i % 8)});
   for (const bool for_good : {false, true}) {
     SCOPED_TRACE(for_good ? "nothing can be written back" : "the old bytes can be written back");
     SettingsDir setup(Layout::plain_file);

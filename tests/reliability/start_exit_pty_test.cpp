@@ -181,9 +181,8 @@ TEST(AnswersThatCannotBeWritten, ExitOneWithAWriteError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option) + " " + std::to_string(static_cast<int>(c.output)));
     TempDir dir;
-    const auto run =
-        testing_support::run_plain({testing_support::kavrin_binary(), c.option}, dir.path(),
-                                   c.output);
+    const auto run = testing_support::run_plain({testing_support::kavrin_binary(), c.option},
+                                                dir.path(), c.output);
     EXPECT_EQ(exit_code(run.status), c.report.empty() ? 0 : 1);
     EXPECT_EQ(run.errors, c.report);
   }

@@ -100,8 +100,7 @@ class FailingOps : public SystemFileOps {
   FileError set_mode(int fd, unsigned mode) override {
     return failing(Step::set_mode) ? error_ : SystemFileOps::set_mode(fd, mode);
   }
-  FileResult<std::size_t> write_at(int fd, std::string_view bytes,
-                                   std::uint64_t offset) override {
+  FileResult<std::size_t> write_at(int fd, std::string_view bytes, std::uint64_t offset) override {
     if (failing(Step::write)) return {0, error_};
     if (failing(Step::no_progress)) return {0, {}};
     if (failing(Step::short_write)) {
@@ -114,9 +113,7 @@ class FailingOps : public SystemFileOps {
   FileError truncate(int fd, std::uint64_t size) override {
     return failing(Step::truncate) ? error_ : SystemFileOps::truncate(fd, size);
   }
-  FileError sync(int fd) override {
-    return failing(Step::sync) ? error_ : SystemFileOps::sync(fd);
-  }
+  FileError sync(int fd) override { return failing(Step::sync) ? error_ : SystemFileOps::sync(fd); }
   FileError close(int fd) override {
     auto real = SystemFileOps::close(fd);  // the descriptor is gone even when close reports EIO
     return failing(Step::close) ? error_ : real;

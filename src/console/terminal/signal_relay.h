@@ -23,8 +23,8 @@
 namespace console::signal_relay {
 
 struct Terminal {
-  int termios_fd;          // where the modes are set (standard input)
-  int output_fd;           // where the leave sequence is written; best non-blocking
+  int termios_fd;  // where the modes are set (standard input)
+  int output_fd;   // where the leave sequence is written; best non-blocking
   termios original;
   termios raw;
   std::string_view leave;  // written by the handlers; at most 255 bytes
