@@ -66,3 +66,4 @@ distclean: clean
 -include web/web.mk
 -include mk/reliability.mk
 -include mk/deb.mk
+-include mk/format.mk

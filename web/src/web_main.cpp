@@ -9,7 +9,7 @@
 #include "app/program.h"
 #include "browser_storage.h"
 #include "common/random.h"
-#include "console/browser/browser_device.h"
+#include "browser/browser_device.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ EM_JS(void, kavrin_page_ended, (int status, const char* report, const char* stor
 class PageFrontend final : public app::Frontend {
  public:
   console::Device* open(std::string& /*error*/) override {
-    device_ = std::make_unique<console::BrowserDevice>();
+    device_ = std::make_unique<browser::BrowserDevice>();
     return device_.get();
   }
   void restore() override {
@@ -36,7 +36,7 @@ class PageFrontend final : public app::Frontend {
   }
 
  private:
-  std::unique_ptr<console::BrowserDevice> device_;
+  std::unique_ptr<browser::BrowserDevice> device_;
 };
 
 }  // namespace

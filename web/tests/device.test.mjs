@@ -176,7 +176,7 @@ cases.push(['the screen is the largest that whole device pixels per glyph pixel 
 
 // Code page 437 as the page maps it, read from the device's own table.
 function cp437CodePoints() {
-  const source = fs.readFileSync(new URL('../../src/console/browser/cp437.js', import.meta.url), 'utf8');
+  const source = fs.readFileSync(new URL('../../src/browser/cp437.js', import.meta.url), 'utf8');
   const table = new Function(`${source}; return kavrinCp437;`)();
   return Array.from({ length: 256 }, (_, b) => table.glyph(b).codePointAt(0));
 }
