@@ -320,6 +320,24 @@ TEST(HugeFiles, AreRefusedUnreadWithOneLineNamingThem) {
   }
 }
 
+// A tune of 60 MB that fits the limit but not the memory the game may have (`ulimit -v`): the
+// allocation failure is reported naming the file, not as std::bad_alloc.
+TEST(HugeFiles, MemoryRunningOutWhileReadingNamesTheFile) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#endif
+  TempDir dir;
+  std::string tune = "notes([440";
+  tune.reserve(60'000'000);
+  while (tune.size() < 60'000'000) tune += ",440";
+  dir.write("tiletune.dmz", tune + "])\n");
+  const auto run = testing_support::run_plain(
+      {"/bin/sh", "-c", "ulimit -v 100000 && exec \"$0\"", testing_support::kavrin_binary()},
+      dir.path());
+  EXPECT_EQ(exit_code(run.status), 1) << describe(run.status);
+  EXPECT_EQ(run.errors, "tiletune.dmz: error: not enough memory to read it\n");
+}
+
 // --- a file-size limit at quit ---------------------------------------------------------------
 
 // `ulimit -f 0`: the write of the new file fails with EFBIG instead of SIGXFSZ ending the game
