@@ -261,7 +261,7 @@ TEST(InPlaceQuits, TwoGamesQuittingTogetherLeaveOneWholeVersion) {
   Launch launch = testing_support::game_launch(dir.path());
   launch.program = copy.program();
   launch.privileges = Privileges::dropped;
-  int first_version = 0;
+  int second_won = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int pair = 0; pair < pairs; ++pair) {
     ::chmod(dir.path().c_str(), 0755);
@@ -290,14 +290,14 @@ TEST(InPlaceQuits, TwoGamesQuittingTogetherLeaveOneWholeVersion) {
         << describe(unchanged_status) << tail(unchanged.output());
     const auto now = dir.read("tiles.sys");
     ASSERT_TRUE(now == as_found || now == with_setting) << "pair " << pair << ": " << *now;
-    if (now == (pair % 2 == 0 ? as_found : with_setting)) ++first_version;
+    if (now == (pair % 2 == 0 ? as_found : with_setting)) ++second_won;
     EXPECT_EQ(dir.names(), (std::set<std::string>{"tiles.sys"}));
   }
   ::chmod(dir.path().c_str(), 0755);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << "[ figure   ] " << pairs << " pairs of quits in place in " << std::setprecision(3)
-            << seconds << " s: every file whole, the second quit's version in " << first_version
+            << seconds << " s: every file whole, the second quit's version in " << second_won
             << "\n";
 }
 
