@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -103,7 +104,7 @@ constexpr std::string_view down = "\x1b[B";
 
 // Input from one terminal, output to another whose modes keep OPOST and ONLCR: the screen
 // equals that of the game on one terminal, after start and after a key; both terminals get
-// their modes back.
+// their modes back, at a quit and from the signal handlers.
 TEST(SplitTerminals, OutputOnAnotherTerminalShowsTheSameScreenAndBothAreRestored) {
   TempDir one_dir;
   PtyScreen one(testing_support::game_launch(one_dir.path()));
@@ -112,34 +113,45 @@ TEST(SplitTerminals, OutputOnAnotherTerminalShowsTheSameScreenAndBothAreRestored
   one.send(down);
   one.settle(200ms);
 
-  TempDir split_dir;
-  OutputTerminal output;
-  PtyScreen input(launched_by(split_dir, "exec \"$0\" >\"$1\"", {output.path()}));
-  ASSERT_TRUE(input.started());
-  const auto until = [&](const std::function<bool()>& condition) {
-    const auto give_up = std::chrono::steady_clock::now() + testing_support::deadline;
-    while (!condition() && std::chrono::steady_clock::now() < give_up) {
-      input.settle(10ms);
-      output.read(input);
-    }
-    return condition();
-  };
-  ASSERT_TRUE(until([&] { return output.screen().text(9, 33, 15) == "Work the Puzzle"; }))
-      << output.screen().all_text();
-  input.send(down);
-  const auto end = std::chrono::steady_clock::now() + 200ms;
-  until([&] { return std::chrono::steady_clock::now() >= end; });
-  EXPECT_EQ(output.screen().all_text(), one.screen().all_text());
-  EXPECT_EQ(cells(output.screen()), cells(one.screen()));
+  for (const int ending_signal : {0, SIGTERM}) {
+    SCOPED_TRACE(ending_signal == 0 ? "Q" : "SIGTERM");
+    TempDir split_dir;
+    OutputTerminal output;
+    PtyScreen input(launched_by(split_dir, "exec \"$0\" >\"$1\"", {output.path()}));
+    ASSERT_TRUE(input.started());
+    const auto until = [&](const std::function<bool()>& condition) {
+      const auto give_up = std::chrono::steady_clock::now() + testing_support::deadline;
+      while (!condition() && std::chrono::steady_clock::now() < give_up) {
+        input.settle(10ms);
+        output.read(input);
+      }
+      return condition();
+    };
+    ASSERT_TRUE(until([&] { return output.screen().text(9, 33, 15) == "Work the Puzzle"; }))
+        << output.screen().all_text();
+    input.send(down);
+    const auto end = std::chrono::steady_clock::now() + 200ms;
+    until([&] { return std::chrono::steady_clock::now() >= end; });
+    EXPECT_EQ(output.screen().all_text(), one.screen().all_text());
+    EXPECT_EQ(cells(output.screen()), cells(one.screen()));
 
-  input.send("q");
-  std::optional<int> status;
-  until([&] { return (status = input.poll_exit()).has_value(); });
-  output.read(input);
-  EXPECT_EQ(exit_code(status), 0);
-  EXPECT_TRUE(shell_modes_back(input.modes()));
-  EXPECT_TRUE(shell_modes_back(output.modes()));
-  EXPECT_FALSE(output.screen().alternate_screen());
+    if (ending_signal == 0) {
+      input.send("q");
+    } else {
+      input.signal(ending_signal);
+    }
+    std::optional<int> status;
+    until([&] { return (status = input.poll_exit()).has_value(); });
+    output.read(input);
+    if (ending_signal == 0) {
+      EXPECT_EQ(exit_code(status), 0);
+    } else {
+      EXPECT_EQ(testing_support::end_signal(status), ending_signal);
+    }
+    EXPECT_TRUE(shell_modes_back(input.modes()));
+    EXPECT_TRUE(shell_modes_back(output.modes()));
+    EXPECT_FALSE(output.screen().alternate_screen());
+  }
 }
 
 // `ulimit -n 5`: no descriptor is left for the signal relay's pipe; the report says so and the
