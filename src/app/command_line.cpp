@@ -16,6 +16,8 @@ constexpr std::array options{
            [](CommandLine& line) { line.command = Command::version; }},
     Option{'\0', "no-mouse", "leave the mouse to the terminal",
            [](CommandLine& line) { line.mouse = false; }},
+    Option{'\0', "raw-sound", "play the raw square wave, without the loudspeaker's cone",
+           [](CommandLine& line) { line.cone = false; }},
 };
 
 const Option* find_short(char letter) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <span>
+#include <vector>
 
-#include "speaker/alsa_pcm.h"
 #include "console/pc_timer.h"
+#include "speaker/alsa_pcm.h"
 #include "speaker/tone_pacer.h"
 #include "speaker/tone_synth.h"
 
@@ -34,15 +36,17 @@ constexpr std::chrono::microseconds frames_time(snd_pcm_uframes_t frames) {
 
 class AlsaSpeaker final : public Speaker {
  public:
-  AlsaSpeaker(Clock& clock, std::unique_ptr<AlsaPcm> pcm)
+  AlsaSpeaker(Clock& clock, std::unique_ptr<AlsaPcm> pcm, Cone cone)
       : pacer_(clock),
         pcm_(std::move(pcm)),
-        lead_(std::min(lead_frames, pcm_->buffer_frames() - pcm_->period_frames())) {}
+        lead_(std::min(lead_frames, pcm_->buffer_frames() - pcm_->period_frames())),
+        synth_(cone) {}
   ~AlsaSpeaker() override { let_last_sound_end(); }
 
   void play_tone(std::uint16_t duration_cs, int frequency) override {
     if (!console::sounds_at_all(frequency)) return;
     const TonePacer::Start start = pacer_.start_tone();
+    if (start.continuity == Continuity::fresh) end_run(frames_due(start.at) - written_);
     synth_.start_tone(duration_cs, frequency, start.continuity);
     const bool sounds = synth_.samples_left() > 0 && !broken_;
     if (sounds) write_tone(start);
@@ -50,12 +54,18 @@ class AlsaSpeaker final : public Speaker {
     if (sounds) quiet_at_ = end + frames_time(lead_);
   }
 
+  // First the run's stop, once no tone can follow; then the stream's rest.
   std::optional<Clock::time_point> rest_due() const override {
     if (!playing_) return std::nullopt;
+    if (synth_.sounding()) return pacer_.follow_ends();
     return quiet_at_ + rest_after;
   }
 
   void rest() override {
+    if (synth_.sounding()) {
+      end_run(std::numeric_limits<std::int64_t>::max());
+      return;
+    }
     if (playing_) pcm_->stop();
     playing_ = false;
   }
@@ -76,8 +86,7 @@ class AlsaSpeaker final : public Speaker {
   // the clock measures it, and the new one sounds as far after the key as the first did.
   // (The device's own count of what it holds moves a whole server cycle at a time.)
   void begin_run(Clock::time_point at) {
-    const bool still_playing = playing_ && pacer_.clock().now() < quiet_at_ && pcm_->queued() > 0;
-    if (!still_playing) {
+    if (!still_playing()) {
       broken_ = !pcm_->prepare();
       playing_ = !broken_;
       run_start_ = at;
@@ -85,10 +94,29 @@ class AlsaSpeaker final : public Speaker {
       write_silence(lead_);
       return;
     }
-    const auto since_start = std::chrono::duration_cast<std::chrono::microseconds>(at - run_start_);
-    const auto due =
-        static_cast<std::int64_t>(lead_) + since_start.count() * sample_rate / 1'000'000;
+    const std::int64_t due = frames_due(at);
     if (due > written_) write_silence(static_cast<snd_pcm_uframes_t>(due - written_));
+  }
+
+  bool still_playing() {
+    return playing_ && !broken_ && pacer_.clock().now() < quiet_at_ && pcm_->queued() > 0;
+  }
+
+  // The frames written up to `at` in the run that the stream plays, its lead included.
+  std::int64_t frames_due(Clock::time_point at) const {
+    const auto since_start = std::chrono::duration_cast<std::chrono::microseconds>(at - run_start_);
+    return static_cast<std::int64_t>(lead_) + since_start.count() * sample_rate / 1'000'000;
+  }
+
+  // The wave of the run that ended steps down band-limited and the cone settles, in at most
+  // `room` frames: before the silence up to the next run, or once no tone can follow.
+  void end_run(std::int64_t room) {
+    if (!synth_.sounding()) return;
+    std::vector<std::int16_t> stop = render_stop(synth_);
+    if (!playing_ || broken_ || room <= 0) return;
+    stop.resize(std::min(stop.size(), static_cast<std::size_t>(room)));
+    write(stop);
+    quiet_at_ += frames_time(stop.size());
   }
 
   void write(std::span<const std::int16_t> samples) {
@@ -103,6 +131,7 @@ class AlsaSpeaker final : public Speaker {
 
   // The last sound plays to its end before the device closes.
   void let_last_sound_end() {
+    end_run(std::numeric_limits<std::int64_t>::max());
     if (!playing_ || broken_) return;
     Clock& clock = pacer_.clock();
     const Clock::time_point now = clock.now();
@@ -125,10 +154,10 @@ class AlsaSpeaker final : public Speaker {
 
 }  // namespace
 
-std::unique_ptr<Speaker> open_alsa_speaker(Clock& clock, const char* device_name) {
+std::unique_ptr<Speaker> open_alsa_speaker(Clock& clock, const char* device_name, Cone cone) {
   auto pcm = AlsaPcm::open(device_name, lead_frames);
   if (!pcm) return nullptr;
-  return std::make_unique<AlsaSpeaker>(clock, std::move(pcm));
+  return std::make_unique<AlsaSpeaker>(clock, std::move(pcm), cone);
 }
 
 }  // namespace speaker

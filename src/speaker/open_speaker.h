@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "console/speaker.h"
+#include "speaker/speaker_cone.h"
 
 namespace speaker {
 
@@ -10,6 +11,6 @@ namespace speaker {
 console::Clock& system_clock();
 
 // The ALSA speaker when a sound device opens, else a silent one that keeps the same time.
-std::unique_ptr<console::Speaker> open_speaker(console::Clock& clock);
+std::unique_ptr<console::Speaker> open_speaker(console::Clock& clock, Cone cone = Cone::on);
 
 }  // namespace speaker

@@ -34,6 +34,9 @@ class TonePacer {
   // Waits until the tone's end and remembers it for the next one; returns that end.
   time_point finish_tone(time_point start, std::uint16_t duration_cs);
 
+  // Until when a tone asked for follows the last one.
+  time_point follow_ends() const { return returned_at_ + follow_window; }
+
   Clock& clock() { return clock_; }
 
  private:

@@ -69,6 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
+// The cone is on unless the raw wave is asked for, also together with the other options.
+TEST(CommandLineSound, RawSoundTurnsTheConeOff) {
+  EXPECT_TRUE(app::parse_command_line(std::vector<const char*>{}).cone);
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"--raw-sound"}, {"--raw"}, {"--no-mouse", "--raw-sound"}}) {
+    const app::CommandLine line = app::parse_command_line(args);
+    EXPECT_EQ(line.command, Command::play) << args.back();
+    EXPECT_FALSE(line.cone) << args.back();
+  }
+  EXPECT_TRUE(app::parse_command_line(std::vector<const char*>{"--no-mouse"}).cone);
+}
+
 struct Answer {
   std::optional<int> status;
   std::string out;
@@ -89,14 +101,15 @@ TEST(CommandLineAnswer, UnknownOptionGoesToStandardErrorWithTheUsageAndStatusTwo
   EXPECT_EQ(a.out, "");
   EXPECT_EQ(a.errors,
             "kavrin: unknown option '--bogus'\n"
-            "Usage: kavrin [-h|--help] [-V|--version] [--no-mouse]\n");
+            "Usage: kavrin [-h|--help] [-V|--version] [--no-mouse] [--raw-sound]\n");
 }
 
 TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithStatusZero) {
   const Answer help = answer({"-h"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.errors, "");
-  EXPECT_TRUE(help.out.starts_with("Usage: kavrin [-h|--help] [-V|--version] [--no-mouse]\n"))
+  EXPECT_TRUE(
+      help.out.starts_with("Usage: kavrin [-h|--help] [-V|--version] [--no-mouse] [--raw-sound]\n"))
       << help.out;
 
   const Answer version = answer({"--version"});
@@ -116,9 +129,9 @@ TEST(CommandLineAnswer, PlayIsNoAnswer) {
 TEST(CommandLineText, HelpNamesOptionsKeysLeavingAndBothFiles) {
   const std::string help = app::help_text("/opt/games/kavrin");
   for (const char* words :
-       {"-h, --help", "-V, --version", "--no-mouse", "Shift+drag", "tiles.sys", "tiletune.dmz",
-        "arrow", "Esc", "F10", "S ", "X ", "M ", "Q in the menu", "Ctrl+C is a key", "any key",
-        "current directory", "else from /opt/games/kavrin\n"}) {
+       {"-h, --help", "-V, --version", "--no-mouse", "--raw-sound", "Shift+drag", "tiles.sys",
+        "tiletune.dmz", "arrow", "Esc", "F10", "S ", "X ", "M ", "Q in the menu", "Ctrl+C is a key",
+        "any key", "current directory", "else from /opt/games/kavrin\n"}) {
     EXPECT_NE(help.find(words), std::string::npos) << words;
   }
   for (std::size_t start = 0, end; start < help.size(); start = end + 1) {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -56,7 +56,7 @@ TEST(AlsaSpeaker, NullDeviceTakesTheTonesTime) {
   }
   const auto span = clock.now() - start;
   EXPECT_GE(span, 181ms);  // two tones of 50 ms, then 27 ticks of 3 ms
-  EXPECT_LT(span, 5s);  // loose: only that the run is not stuck
+  EXPECT_LT(span, 5s);     // loose: only that the run is not stuck
 }
 
 // A tick takes its own few milliseconds here as in every speaker, not its nominal duration.
@@ -85,6 +85,11 @@ TEST(AlsaSpeaker, RestIsDueAWhileAfterTheLastSound) {
   EXPECT_FALSE(speaker->rest_due()) << "a tone of no duration sounds nothing";
   speaker->play_tone(25, 500);
   const auto end = clock.peek();
+  // First, once no tone can follow any more, the run's stop is written.
+  const auto stop_due = speaker->rest_due();
+  ASSERT_TRUE(stop_due);
+  EXPECT_LE(*stop_due, end + 20ms);
+  speaker->rest();
   const auto due = speaker->rest_due();
   ASSERT_TRUE(due);
   EXPECT_GT(*due, end + 500ms);
@@ -117,7 +122,7 @@ std::optional<std::vector<std::int16_t>> written_by(
   std::filesystem::remove(path);
   {
     const std::string device = "file:'" + path.string() + "',raw";
-    const auto speaker = speaker::open_alsa_speaker(clock, device.c_str());
+    const auto speaker = speaker::open_alsa_speaker(clock, device.c_str(), speaker::Cone::off);
     if (!speaker) return std::nullopt;
     play(*speaker);
   }
@@ -152,7 +157,8 @@ std::vector<Burst> bursts_in(const std::vector<std::int16_t>& samples) {
   return found;
 }
 
-// A click is two ticks of 3 ms each: after its lead of silence only their samples are written.
+// A click is two ticks of 3 ms each: after its lead of silence only their samples are written,
+// and the band-limited stop of the run.
 TEST(AlsaSpeaker, AClickWritesOnlyItsTicks) {
   const auto written = written_by([](console::Speaker& s) {
     s.play_tone(4, 880);
@@ -162,7 +168,7 @@ TEST(AlsaSpeaker, AClickWritesOnlyItsTicks) {
   const auto& samples = *written;
   const auto bursts = bursts_in(samples);
   ASSERT_FALSE(bursts.empty());
-  EXPECT_LE(samples.size() - bursts.front().start, 288u);
+  EXPECT_LE(samples.size() - bursts.front().start, 288u + 32u);
   EXPECT_GT(samples.size() - bursts.front().start, 200u);
 }
 
@@ -175,7 +181,7 @@ TEST(AlsaSpeaker, AfterRestTheNextSoundHasItsLeadAndIsWhole) {
     speaker_test::FakeClock clock;
     const auto written = written_by(clock, [&](console::Speaker& s) {
       s.play_tone(5, 500);
-      s.rest();
+      while (s.rest_due()) s.rest();  // the run's stop, then the stream's rest
       clock.pass(pause);
       s.play_tone(5, 500);
     });
@@ -202,7 +208,7 @@ TEST(AlsaSpeaker, WritesARunOfTonesWithoutGaps) {
   {
     RecordingClock clock;
     const std::string device = "file:'" + path.string() + "',raw";
-    const auto speaker = speaker::open_alsa_speaker(clock, device.c_str());
+    const auto speaker = speaker::open_alsa_speaker(clock, device.c_str(), speaker::Cone::off);
     if (!speaker) GTEST_SKIP() << "no ALSA file plugin here";
     speaker->play_tone(5, 500);
     speaker->play_tone(5, 370);
@@ -218,12 +224,15 @@ TEST(AlsaSpeaker, WritesARunOfTonesWithoutGaps) {
   EXPECT_LT(lead_ms, 50.0);
   ASSERT_GT(samples.end() - first_sound, 9500);  // the three tones' 9600 samples
   std::size_t run = 0, longest = 0;
-  // From past the ringing before the first edge to the end.
-  for (auto it = first_sound + 32; it != samples.end(); ++it) {
+  // From past the ringing before the first edge to the run's band-limited stop.
+  for (auto it = first_sound + 32; it != samples.end() - 32; ++it) {
     run = std::abs(*it) < 1000 ? run + 1 : 0;
     longest = std::max(longest, run);
   }
   EXPECT_LE(longest, 2u) << "a gap in the run of tones";
+  const int last = std::abs(*std::max_element(
+      samples.end() - 8, samples.end(), [](int a, int b) { return std::abs(a) < std::abs(b); }));
+  EXPECT_LE(last, 100) << "the run cut off, not stopped";
 }
 
 }  // namespace

@@ -46,6 +46,18 @@ inline double amplitude_at(const std::vector<std::int16_t>& s, double frequency,
   return 4.0 * std::hypot(re, im) / n;
 }
 
+// The same without a window, for a short sound that starts and ends in silence.
+inline double plain_amplitude_at(const std::vector<std::int16_t>& s, double frequency,
+                                 double rate) {
+  const double w = 2.0 * std::numbers::pi * frequency / rate;
+  double re = 0.0, im = 0.0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    re += s[i] * std::cos(w * static_cast<double>(i));
+    im -= s[i] * std::sin(w * static_cast<double>(i));
+  }
+  return 2.0 * std::hypot(re, im) / static_cast<double>(s.size());
+}
+
 inline double rms(const std::vector<std::int16_t>& s) {
   double sum = 0.0;
   for (const std::int16_t x : s) sum += static_cast<double>(x) * x;

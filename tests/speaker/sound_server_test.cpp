@@ -161,6 +161,9 @@ TEST_P(ThroughPipewire, SweepsAreWholeWithoutGapsAndTheSinkSleepsWhileTheGameWai
 
   TempDir dir;
   auto launch = testing_support::game_launch(dir.path());
+  // The square wave itself: gaps, span and pitch are the stream's, plain to measure without
+  // the cone's sag on the low tones.
+  launch.arguments.push_back("--raw-sound");
   for (const auto& variable : pipewire.client_environment()) launch.environment.push_back(variable);
   PtyScreen game(launch);
   ASSERT_TRUE(game.started());

@@ -92,11 +92,11 @@ TEST(FileOps, NewFilesTakeOneOfAHundredNames) {
     store::SystemFileOps ops;
     const auto made = ops.create_unique(dir.path(), stem, 0600);
     if (taken < 100) {
-      ASSERT_EQ(made.error, 0) << taken << " taken";
+      ASSERT_FALSE(made.error) << taken << " taken: " << made.error.text();
       EXPECT_EQ(made.value.file, dir / (own + std::to_string(taken))) << taken << " taken";
       ops.close(made.value.fd);
     } else {
-      EXPECT_EQ(made.error, EEXIST);
+      EXPECT_TRUE(made.error.is(EEXIST)) << made.error.text();
     }
     EXPECT_EQ(dir.names().size(), static_cast<std::size_t>(std::min(taken + 1, 100)))
         << taken << " taken";
@@ -104,7 +104,8 @@ TEST(FileOps, NewFilesTakeOneOfAHundredNames) {
     if (unnamed.error) continue;  // a file system without unnamed files
     const auto named = ops.name_unnamed(unnamed.value, dir.path(), stem);
     ops.close(unnamed.value);
-    EXPECT_EQ(named.error, taken + 1 < 100 ? 0 : EEXIST) << taken << " taken, then one more";
+    EXPECT_EQ(named.error, store::FileError::of_errno(taken + 1 < 100 ? 0 : EEXIST))
+        << taken << " taken, then one more: " << named.error.text();
     EXPECT_EQ(dir.names().size(), static_cast<std::size_t>(std::min(taken + 2, 100)))
         << taken << " taken, then one more";
   }

@@ -28,12 +28,12 @@
 
 #include "console/console.h"
 #include "console/speaker.h"
-#include "tty/terminal_device.h"
-#include "vt/color_query.h"
-#include "vt/renderer.h"
 #include "support/pty_process.h"
 #include "support/vterm_screen.h"
+#include "tty/terminal_device.h"
 #include "vt/cell_checks.h"
+#include "vt/color_query.h"
+#include "vt/renderer.h"
 
 namespace {
 

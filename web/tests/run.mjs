@@ -5,6 +5,7 @@ import deviceCases from './device.test.mjs';
 import gameCases from './game.test.mjs';
 import pageCases from './page.test.mjs';
 import pointerCases from './pointer.test.mjs';
+import speakerCases from './speaker.test.mjs';
 
 const site = process.argv[2] || 'build-web/site';
 const probe = process.argv[3] || path.join(path.dirname(site), 'probe');
@@ -13,7 +14,7 @@ const server = await serve({ '/': site, '/probe/': probe });
 const browser = await launchBrowser();
 let result = { passed: 0, failed: 1 };
 try {
-  result = await runCases([deviceCases, ...gameCases, ...pageCases, ...pointerCases], { browser, base: server.url, siteDir: site, probeDir: probe });
+  result = await runCases([deviceCases, ...gameCases, ...pageCases, ...pointerCases, speakerCases], { browser, base: server.url, siteDir: site, probeDir: probe });
 } finally {
   await browser.close();
   server.close();
