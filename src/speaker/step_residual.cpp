@@ -44,7 +44,8 @@ float StepResidual::at(double x) const {
   const double position = (x + half_width) * phases;
   const int i = static_cast<int>(position);
   const float frac = static_cast<float>(position - i);
-  const float step = i + 1 < points ? step_[i] + frac * (step_[i + 1] - step_[i]) : 1.0f;
+  // Inside the window i + 1 is still a point of the table.
+  const float step = step_[i] + frac * (step_[i + 1] - step_[i]);
   return x >= 0.0 ? step - 1.0f : step;
 }
 
