@@ -80,6 +80,7 @@ const std::vector<Rejected> rejected = {
     {"Duration(5)", 1, "unknown fact kind 'Duration'"},
     {" duration(5)", 1, "unknown fact kind ' duration'"},
     {"\x1b[2Jx(1)", 1, "unknown fact kind '\\x1b[2Jx'"},
+    {"\x7f(1)", 1, "unknown fact kind '\\x7f'"},
     {std::string(50, 'a') + "(1)", 1, "unknown fact kind '" + std::string(40, 'a') + "...'"},
     {"(5)", 1, "expected a fact kind"},
     {"duration", 9, "expected '('"},
