@@ -118,7 +118,7 @@ class RawTerminal final : public TerminalDevice {
 
   bool start(std::string& error);
   void present(const Frame& frame) override;
-  int read_key_char() override;
+  console::KeyEvent read_key() override;
   bool key_waiting() override;
   void play_tone(std::uint16_t duration_cs, int frequency) override;
   void restore() override;
@@ -245,7 +245,7 @@ void RawTerminal::present(const Frame& frame) {
 }
 
 // After restore() the terminal is the shell's again: no more drawing, and no keys.
-int RawTerminal::read_key_char() {
+console::KeyEvent RawTerminal::read_key() {
   for (;;) {
     handle_signals();
     if (output_gone_ || restored_) throw InputClosed();
@@ -278,7 +278,7 @@ void RawTerminal::rest_speaker_when_due() {
 
 bool RawTerminal::key_waiting() {
   handle_signals();
-  if (output_gone_ || input_closed_ || restored_) return true;  // read_key_char reports it
+  if (output_gone_ || input_closed_ || restored_) return true;  // read_key reports it
   if (too_small_) return false;
   if (!decoder_.has_key()) {
     pollfd input{input_fd_, POLLIN, 0};
@@ -385,7 +385,7 @@ void RawTerminal::write_out(std::string_view bytes) {
 
 // A terminal that hung up ends the program at the next tone, not after the whole tune, and
 // cuts the tone that plays short: with SIGHUP ignored (nohup) nothing else would end a tone
-// of minutes. Keys that came before the hang-up are still taken first, as read_key_char does;
+// of minutes. Keys that came before the hang-up are still taken first, as read_key does;
 // no tone plays until then.
 void RawTerminal::play_tone(std::uint16_t duration_cs, int frequency) {
   if (output_gone_) throw InputClosed();

@@ -3,10 +3,14 @@
 #include <optional>
 #include <vector>
 
+#include "console/pc_keys.h"
 #include "vt/key_names.h"
 
 namespace vt::term_keys {
 namespace {
+
+namespace ordinary = console::pc_keys::ordinary;
+using Decoded = std::optional<KeyEvent>;
 
 // "15;5" -> {15, 5}; empty fields are 0. Private markers (? < = >) and sub-parameters (:)
 // belong to no key.
@@ -97,35 +101,35 @@ Modifiers with_alt(Modifiers modifiers, AltPrefix alt) {
 }
 
 // CSI code;modifier u: only Ctrl+Backspace (libvterm) and Ctrl+letters have PC codes.
-std::string decode_unicode_key(const std::vector<int>& n, AltPrefix alt) {
+Decoded decode_unicode_key(const std::vector<int>& n, AltPrefix alt) {
   const Modifiers mods = with_alt(from_xterm_parameter(n.size() > 1 ? n[1] : 1), alt);
-  if (mods.alt || !mods.ctrl) return {};
+  if (mods.alt || !mods.ctrl) return std::nullopt;
   const int code = n[0];
-  if (code == 127 || code == 8) return "\x7f";
-  if (code >= 'a' && code <= 'z') return std::string(1, static_cast<char>(code & 0x1F));
-  return {};
+  if (code == 127 || code == 8) return KeyEvent::character(ordinary::ctrl_backspace);
+  if (code >= 'a' && code <= 'z') return KeyEvent::character(static_cast<std::uint8_t>(code & 0x1F));
+  return std::nullopt;
 }
 
-std::string decode_tilde(const std::vector<int>& n, char final_byte, AltPrefix alt) {
+Decoded decode_tilde(const std::vector<int>& n, char final_byte, AltPrefix alt) {
   const auto key = tilde_key(n[0]);
-  if (!key || n.size() > 2) return {};
+  if (!key || n.size() > 2) return std::nullopt;
   Modifiers mods = from_xterm_parameter(n.size() > 1 ? n[1] : 1);
   if (final_byte == '^' || final_byte == '@') mods.ctrl = true;
   if (final_byte == '$' || final_byte == '@' || key->shifted) mods.shift = true;
   return pc_key(key->key, with_alt(mods, alt));
 }
 
-std::string decode_csi_letter(const std::vector<int>& n, char final_byte, AltPrefix alt) {
-  if (n.size() > 2 || n[0] > 1) return {};
+Decoded decode_csi_letter(const std::vector<int>& n, char final_byte, AltPrefix alt) {
+  if (n.size() > 2 || n[0] > 1) return std::nullopt;
   if (const auto arrow = rxvt_arrow(final_byte); arrow && n.size() == 1) {
     return pc_key(*arrow, with_alt({.shift = true}, alt));
   }
   const auto key = letter_key(final_byte);
-  if (!key) return {};
+  if (!key) return std::nullopt;
   return pc_key(*key, with_alt(from_xterm_parameter(n.size() > 1 ? n[1] : 1), alt));
 }
 
-std::string decode_csi(const std::vector<int>& n, char final_byte, AltPrefix alt) {
+Decoded decode_csi(const std::vector<int>& n, char final_byte, AltPrefix alt) {
   switch (final_byte) {
     case '~': case '^': case '$': case '@': return decode_tilde(n, final_byte, alt);
     case 'u': return decode_unicode_key(n, alt);
@@ -134,31 +138,31 @@ std::string decode_csi(const std::vector<int>& n, char final_byte, AltPrefix alt
 }
 
 // SS3 P, SS3 1;5P and SS3 5P all occur; rxvt's SS3 a-d are Ctrl+arrows.
-std::string decode_ss3(const std::vector<int>& n, char final_byte, AltPrefix alt) {
-  if (n.size() > 2) return {};
+Decoded decode_ss3(const std::vector<int>& n, char final_byte, AltPrefix alt) {
+  if (n.size() > 2) return std::nullopt;
   const int parameter = n.size() == 2 ? n[1] : n[0];
-  if (n.size() == 2 && n[0] > 1) return {};
+  if (n.size() == 2 && n[0] > 1) return std::nullopt;
   if (const auto arrow = rxvt_arrow(final_byte)) {
-    return n.size() == 1 && n[0] == 0 ? pc_key(*arrow, with_alt({.ctrl = true}, alt))
-                                      : std::string{};
+    if (n.size() != 1 || n[0] != 0) return std::nullopt;
+    return pc_key(*arrow, with_alt({.ctrl = true}, alt));
   }
   const auto key = letter_key(final_byte);
-  if (!key || *key == Key::shift_tab) return {};
+  if (!key || *key == Key::shift_tab) return std::nullopt;
   return pc_key(*key, with_alt(from_xterm_parameter(parameter), alt));
 }
 
 }  // namespace
 
-std::string decode_sequence(const ControlSequence& sequence, AltPrefix alt) {
-  if (!sequence.intermediates.empty()) return {};
+Decoded decode_sequence(const ControlSequence& sequence, AltPrefix alt) {
+  if (!sequence.intermediates.empty()) return std::nullopt;
   const auto n = numbers(sequence.parameters);
-  if (!n) return {};
+  if (!n) return std::nullopt;
   return sequence.introducer == Introducer::csi ? decode_csi(*n, sequence.final_byte, alt)
                                                 : decode_ss3(*n, sequence.final_byte, alt);
 }
 
-std::string decode_linux_function_key(char final_byte, AltPrefix alt) {
-  if (final_byte < 'A' || final_byte > 'E') return {};
+Decoded decode_linux_function_key(char final_byte, AltPrefix alt) {
+  if (final_byte < 'A' || final_byte > 'E') return std::nullopt;
   const auto key = static_cast<Key>(static_cast<int>(Key::f1) + (final_byte - 'A'));
   return pc_key(key, with_alt({}, alt));
 }

@@ -9,6 +9,7 @@
 
 #include "vt/key_decoder.h"
 #include "vt/terminal_replies.h"
+#include "support/key_spelling.h"
 #include "support/shown_bytes.h"
 #include "support/vterm_screen.h"
 
@@ -105,7 +106,7 @@ struct Keys {
   }
   std::string drain() {
     std::string keys;
-    while (decoder.has_key()) keys += static_cast<char>(decoder.next_key());
+    while (decoder.has_key()) keys += testing_support::script_chars(decoder.next_key());
     return keys;
   }
 };

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/key_spelling.h"
 #include "support/shown_bytes.h"
 
 namespace {
@@ -21,7 +22,7 @@ using testing_support::shown_bytes;
 
 std::string drain(KeyDecoder& decoder) {
   std::string keys;
-  while (decoder.has_key()) keys += static_cast<char>(decoder.next_key());
+  while (decoder.has_key()) keys += testing_support::script_chars(decoder.next_key());
   return keys;
 }
 
@@ -264,7 +265,9 @@ TEST(KeyDecoder, RunawaySequenceIsDroppedToItsFinalByte) {
 // What comes out, key characters and pointer presses alike, as one list.
 std::vector<int> drain_codes(KeyDecoder& decoder) {
   std::vector<int> codes;
-  while (decoder.has_key()) codes.push_back(decoder.next_key());
+  while (decoder.has_key()) {
+    for (const int code : testing_support::script_codes(decoder.next_key())) codes.push_back(code);
+  }
   return codes;
 }
 
