@@ -16,6 +16,8 @@ constexpr std::array options{
            [](CommandLine& line) { line.command = Command::version; }},
     Option{'\0', "no-mouse", "leave the mouse to the terminal",
            [](CommandLine& line) { line.mouse = false; }},
+    Option{'\0', "no-resize", "leave the terminal's size alone",
+           [](CommandLine& line) { line.resize = false; }},
 };
 
 const Option* find_short(char letter) {

@@ -26,12 +26,13 @@ constexpr std::string_view installed_data_dir = KAVRIN_DATA_DIR;
 
 class TerminalFrontend final : public app::Frontend {
  public:
-  explicit TerminalFrontend(vt::MouseReporting mouse) : mouse_(mouse) {}
+  TerminalFrontend(vt::MouseReporting mouse, tty::Resizing resizing)
+      : mouse_(mouse), resizing_(resizing) {}
 
   console::Device* open(std::string& error) override {
     device_ = tty::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO,
                                             speaker::open_speaker(speaker::system_clock()), error,
-                                            mouse_);
+                                            mouse_, resizing_);
     return device_.get();
   }
   void restore() override {
@@ -40,6 +41,7 @@ class TerminalFrontend final : public app::Frontend {
 
  private:
   vt::MouseReporting mouse_;
+  tty::Resizing resizing_;
   std::unique_ptr<tty::TerminalDevice> device_;
 };
 
@@ -52,8 +54,8 @@ int main(int argc, char** argv) {
   if (auto status = app::answer_command_line(line, installed_data_dir, std::cout, std::cerr)) {
     return *status;
   }
-  TerminalFrontend frontend(line.mouse ? vt::MouseReporting::on
-                                      : vt::MouseReporting::off);
+  TerminalFrontend frontend(line.mouse ? vt::MouseReporting::on : vt::MouseReporting::off,
+                            line.resize ? tty::Resizing::ask : tty::Resizing::leave_alone);
   app::Program program("", std::make_unique<common::TimeMixedRandom>(),
                        std::string(installed_data_dir));
   // Caught here so that the stack unwinds and the terminal is given back before the report.

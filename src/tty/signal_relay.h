@@ -32,6 +32,8 @@ struct Terminal {
 
 // False when the relay already serves a terminal or the pipe cannot be made.
 bool install(const Terminal& terminal);
+// A new leave sequence, once the device knows more of the terminal; false when it is too long.
+bool set_leave(std::string_view leave);
 // Puts back the handling from before, signal by signal, where the relay's own is still in
 // place: what someone installed meanwhile stays.
 void uninstall();

@@ -71,7 +71,10 @@ Step control_sequence(std::string_view in, std::size_t start, Introducer introdu
   }
   if (introducer == Introducer::csi && final_byte == 'M' && i == start) {
     const std::size_t end = i + 1 + term_mouse::x10_report_bytes;
-    return end <= in.size() ? take(end) : need_more();
+    if (end > in.size()) return need_more();
+    Step report = take(end);
+    report.press = term_mouse::x10_press(in.substr(i + 1, term_mouse::x10_report_bytes));
+    return report;
   }
   const ControlSequence sequence{introducer, parameters,
                                  in.substr(intermediates_start, i - intermediates_start),
@@ -209,7 +212,7 @@ void KeyDecoder::decode(AtEnd at_end) {
       step = flushed(in);
     }
     if (step.key) keys_.push_back(*step.key);
-    if (step.press) {
+    if (step.press && take_presses_) {
       const PointerPress press{step.press->row - origin_row_, step.press->col - origin_col_};
       if (on_screen(press)) keys_.push_back(KeyEvent::press(press));  // beside the screen: none
     }

@@ -31,6 +31,9 @@ class KeyDecoder {
   // Where the screen's top-left cell is in the terminal (the screen is centred in a larger
   // one), so that presses are placed on the screen; from 0.
   void set_origin(int row, int col);
+  // Off where the terminal was not asked to report the mouse: a report is then read whole
+  // and dropped (libvterm sends the old form unasked).
+  void take_presses(bool take) { take_presses_ = take; }
   // No more bytes came in time: a pending ESC is the Esc key, a pending partial sequence
   // becomes what PC keys it can (ESC O: Alt+O) or is dropped.
   void esc_timeout();
@@ -52,6 +55,7 @@ class KeyDecoder {
   bool skipping_ = false;  // inside a sequence too long to be any key
   int origin_row_ = 0;
   int origin_col_ = 0;
+  bool take_presses_ = true;
   std::deque<console::KeyEvent> keys_;
 };
 

@@ -1,6 +1,9 @@
 #include "vt/key_sequences.h"
 
+#include <iterator>
 #include <optional>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "console/pc_keys.h"
@@ -100,14 +103,61 @@ Modifiers with_alt(Modifiers modifiers, AltPrefix alt) {
   return modifiers;
 }
 
-// CSI code;modifier u: only Ctrl+Backspace (libvterm) and Ctrl+letters have PC codes.
-Decoded decode_unicode_key(const std::vector<int>& n, AltPrefix alt) {
-  const Modifiers mods = with_alt(from_xterm_parameter(n.size() > 1 ? n[1] : 1), alt);
-  if (mods.alt || !mods.ctrl) return std::nullopt;
-  const int code = n[0];
-  if (code == 127 || code == 8) return KeyEvent::character(ordinary::ctrl_backspace);
-  if (code >= 'a' && code <= 'z') return KeyEvent::character(static_cast<std::uint8_t>(code & 0x1F));
+// The kitty keyboard protocol's numbers for the keypad's keys.
+constexpr int kitty_keypad_0 = 57399;
+constexpr int kitty_keypad_left = 57417;
+
+// The keypad's keys as the characters or navigation keys they type.
+std::optional<std::variant<char, Key>> keypad_key(int code) {
+  constexpr std::string_view characters = "0123456789./*-+\r=,";
+  constexpr Key navigation[] = {Key::left, Key::right, Key::up,   Key::down, Key::pgup,
+                                Key::pgdn, Key::home,  Key::end,  Key::ins,  Key::del};
+  const int at = code - kitty_keypad_0;
+  if (at >= 0 && at < static_cast<int>(characters.size())) {
+    return characters[static_cast<std::size_t>(at)];
+  }
+  const int nav = code - kitty_keypad_left;
+  if (nav >= 0 && nav < static_cast<int>(std::size(navigation))) {
+    return navigation[static_cast<std::size_t>(nav)];
+  }
   return std::nullopt;
+}
+
+// An ordinary key with modifiers, as the PC keyboard gives it: Alt wins, then Ctrl (letters
+// only), then the character itself.
+Decoded ordinary_key(int code, Modifiers mods) {
+  if (code == 27) {
+    return mods.alt ? KeyEvent::extended(console::pc_keys::scan::alt_esc)
+                    : KeyEvent::character(ordinary::esc);
+  }
+  if (code == 13) return KeyEvent::character(mods.ctrl ? '\n' : ordinary::enter);
+  if (code == 9) {
+    return mods.shift ? pc_key(Key::shift_tab, {}) : KeyEvent::character(ordinary::tab);
+  }
+  if (code == 127 || code == 8) {
+    if (mods.alt) return std::nullopt;
+    return KeyEvent::character(mods.ctrl ? ordinary::ctrl_backspace : ordinary::backspace);
+  }
+  if (code < 32 || code > 126) return std::nullopt;
+  if (mods.alt) return pc_alt_key(static_cast<std::uint8_t>(code));
+  const bool letter = code >= 'a' && code <= 'z';
+  if (mods.ctrl) {
+    if (!letter) return std::nullopt;
+    return KeyEvent::character(static_cast<std::uint8_t>(code & 0x1F));
+  }
+  if (letter && mods.shift) code -= 'a' - 'A';
+  return KeyEvent::character(static_cast<std::uint8_t>(code));
+}
+
+// CSI code;modifiers u: the kitty keyboard protocol's keys (Esc as CSI 27 u, Alt and Ctrl
+// with a key, the keypad), and libvterm's Ctrl+Backspace.
+Decoded decode_unicode_key(const std::vector<int>& n, AltPrefix alt) {
+  if (n.size() > 2) return std::nullopt;
+  const Modifiers mods = with_alt(from_xterm_parameter(n.size() > 1 ? n[1] : 1), alt);
+  const auto keypad = keypad_key(n[0]);
+  if (keypad && std::holds_alternative<Key>(*keypad)) return pc_key(std::get<Key>(*keypad), mods);
+  if (keypad) return ordinary_key(static_cast<unsigned char>(std::get<char>(*keypad)), mods);
+  return ordinary_key(n[0], mods);
 }
 
 Decoded decode_tilde(const std::vector<int>& n, char final_byte, AltPrefix alt) {

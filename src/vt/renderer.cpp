@@ -299,7 +299,7 @@ std::string render_frame(const Frame* previous, const Frame& next, const RenderT
   if (!redraw && was_visible == next.cursor_visible && (!next.cursor_visible || !cursor_moved)) {
     return {};
   }
-  std::string out = begin_update;
+  std::string out = target.sync_updates ? begin_update : "";
   // A whole frame is drawn with the cursor hidden, whatever the terminal showed before.
   if (!previous || (was_visible && !next.cursor_visible)) out += hide_cursor;
   if (!previous) {
@@ -313,7 +313,7 @@ std::string render_frame(const Frame* previous, const Frame& next, const RenderT
     if (!was_visible) out += show_cursor;
   }
   writer.finish();
-  out += end_update;
+  if (target.sync_updates) out += end_update;
   state = writer.state();
   return out;
 }

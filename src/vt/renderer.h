@@ -21,6 +21,8 @@ struct RenderTarget {
   int origin_row = 0;  // terminal row of screen row 0 (0-based), for centring
   int origin_col = 0;
   Charset charset = Charset::utf8;
+  // Frames go in synchronized updates (?2026h ... ?2026l); off where the terminal has none.
+  bool sync_updates = true;
 };
 
 // What a frame leaves in the terminal that the next one can build on: the SGR state, as the
@@ -36,8 +38,9 @@ struct RenderState {
 
 // The bytes that turn the terminal showing `previous` into one showing `next`: only cells that
 // look different, in runs, with the fewest cursor moves and SGR changes, wrapped in one
-// synchronized update, the cursor placed at the end. Empty when nothing changed. Without a
-// previous frame the terminal is cleared, its scrolling region reset and everything drawn.
+// synchronized update where the target keeps them, the cursor placed at the end. Empty when
+// nothing changed. Without a previous frame the terminal is cleared, its scrolling region
+// reset and everything drawn.
 //
 // The cursor is hidden or shown only when that changes (and hidden while a whole frame is
 // drawn); a visible cursor stays up while cells change, as the synchronized update shows

@@ -162,13 +162,13 @@ TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
   EXPECT_EQ(out.find("\x1b[?1049l"), out.rfind("\x1b[?1049l"));
 }
 
-// libvterm reports clicks in the SGR form only when asked for it, and in the old form
-// otherwise, which the program drops: a press seen proves the request.
+// libvterm reports clicks in the SGR form when asked for it, and in the old form otherwise.
 TEST(TerminalDevice, ClicksArriveAsPressesOnTheCentredScreensCells) {
   PtyScreen session(echo_program());
   ASSERT_TRUE(session.started());
   VtermScreen& vt = session.screen();
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << vt.all_text();
+  EXPECT_NE(session.output().find("\x1b[?1006h"), std::string::npos);
 
   session.click(12, 40);
   EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == "1: press 12,40"; }))
@@ -378,7 +378,7 @@ TEST(TerminalDevice, ColourDepthAndScreenFollowTheTerminalType) {
     ASSERT_TRUE(session.started());
     VtermScreen& vt = session.screen();
     ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << name;
-    EXPECT_EQ(session.output().find("\x1b[c") != std::string::npos, c.asked) << name;
+    EXPECT_EQ(session.output().find("\x1bP$qm") != std::string::npos, c.asked) << name;
     EXPECT_EQ(vt.alternate_screen(), c.alternate_screen) << name;
     // The Linux console reports the mouse only in the old form: it is not asked to.
     EXPECT_EQ(vt.mouse_mode(), c.mode == ColorMode::linux_console ? VTERM_PROP_MOUSE_NONE
