@@ -473,9 +473,11 @@ TEST(TerminalDeviceInProcess, SyncUpdatesOnlyWhereTheTerminalKeepsThem) {
 // --- the 25th row ------------------------------------------------------------------------------
 
 // A terminal that takes a size request (xterm with window operations allowed, VTE): the size
-// changes, and the kernel tells the foreground of the terminal, here the test itself.
-Responder resizing_terminal(int master) {
-  return [master, done = std::make_shared<std::size_t>(0)](const std::string& written) {
+// changes, and the kernel tells the foreground of the terminal, here the test itself or the
+// child it names.
+Responder resizing_terminal(int master, std::shared_ptr<std::atomic<pid_t>> foreground = {}) {
+  if (!foreground) foreground = std::make_shared<std::atomic<pid_t>>(::getpid());
+  return [master, foreground, done = std::make_shared<std::size_t>(0)](const std::string& written) {
     for (;;) {
       const std::size_t at = written.find("\x1b[8;", *done);
       if (at == std::string::npos) return;
@@ -486,7 +488,7 @@ Responder resizing_terminal(int master) {
       if (std::sscanf(written.c_str() + at, "\x1b[8;%hu;%hut", &rows, &cols) == 2) {
         const winsize size{rows, cols, 0, 0};
         ::ioctl(master, TIOCSWINSZ, &size);
-        ::kill(::getpid(), SIGWINCH);
+        ::kill(foreground->load(), SIGWINCH);
       }
       *done = end;
     }
@@ -533,6 +535,39 @@ TEST(TerminalDeviceInProcess, ATerminalOneRowShortIsAskedToGrowAndShrunkBackOnTh
   EXPECT_GT(bytes.find("\x1b[8;24;80t"), drawn);
 }
 
+// A fatal signal gives the size back too.
+TEST(TerminalDeviceInProcess, AGrownTerminalIsShrunkBackWhenASignalEndsTheGame) {
+  PtyPair pty(24, 80);
+  ASSERT_GE(pty.master, 0);
+  auto foreground = std::make_shared<std::atomic<pid_t>>(0);
+  MasterReader reader(pty.master, {{0ms, xterm_status + xterm_attributes}},
+                      resizing_terminal(pty.master, foreground));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("TERM", "xterm", 1);
+    std::string error;
+    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
+    if (!device) ::_exit(100);
+    const auto give_up = std::chrono::steady_clock::now() + testing_support::deadline;
+    while (rows_of(pty.slave) != 25 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ::raise(SIGTERM);
+    ::_exit(101);
+  }
+  foreground->store(child);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  const auto give_up = std::chrono::steady_clock::now() + testing_support::deadline;
+  while (rows_of(pty.slave) != 24 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(1ms);
+  }
+  reader.stop();
+  EXPECT_NE(reader.bytes().find("\x1b[8;25;80t"), std::string::npos);
+  EXPECT_EQ(rows_of(pty.slave), 24) << "not given its size back";
+}
+
 // One that ignores the request keeps its size and shows the notice, and is asked nothing on
 // the way out; with --no-resize nothing is asked at all.
 TEST(TerminalDeviceInProcess, ATerminalThatDoesNotGrowShowsTheNotice) {
@@ -544,8 +579,8 @@ TEST(TerminalDeviceInProcess, ATerminalThatDoesNotGrowShowsTheNotice) {
                         resizing == tty::Resizing::leave_alone ? resizing_terminal(pty.master)
                                                                : Responder{});
     std::string error;
-    auto device =
-        TerminalDevice::open(pty.slave, pty.slave, nullptr, error, vt::MouseReporting::on, resizing);
+    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error,
+                                       vt::MouseReporting::on, resizing);
     ASSERT_NE(device, nullptr) << error;
     device->restore();
     const std::string bytes = written_until_restored(reader);
