@@ -65,7 +65,7 @@ int main() {
   store::FactStore facts;
   common::TimeMixedRandom random;
   context::Context ctx{console, facts, random};
-  console.open_window(32, 0x07, 0, "", 0, 0, 25, 80);
+  console.open_window(32, {0x07, 0}, "", {0, 0, 25, 80});
   puzzle::draw_puzzle_screen(ctx);
   puzzle::show_board(ctx);
 

@@ -9,7 +9,17 @@
 
 namespace app {
 
-inline constexpr int quit_choice = 6;
+// The main menu's items by their number in the menu; none for Esc.
+enum class MenuChoice {
+  none = 0,
+  work_the_puzzle = 1,
+  color_setup = 2,
+  sound_setup = 3,
+  program_info = 4,
+  money_matters = 5,
+  quit = 6,
+};
+
 inline constexpr int default_duration = 5;
 
 // The maker's notice on the title screen's bottom row; at most 61 characters, so that it fits
@@ -30,9 +40,9 @@ class Shell {
   // (the screen is then left as it was).
   std::optional<store::SaveError> main_menu_loop();
 
-  // One choice of the main menu: false for a number outside 1..6 (Esc gives 0) and for a
-  // quit whose save failed; for 6, true once the settings file was written.
-  bool run_menu_choice(int choice);
+  // One choice of the main menu: false for none, for a number that is no item and for a quit
+  // whose save failed; for quit, true once the settings file was written.
+  bool run_menu_choice(MenuChoice choice);
 
  private:
   // Drops the facts of this run and saves the rest; nothing once saved, else why not.

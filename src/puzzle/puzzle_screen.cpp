@@ -94,8 +94,10 @@ void draw_puzzle_screen(context::Context& ctx) {
   console.move_cursor(24, 0);
   console.put_text(bottom_legend);
   const auto puzzle = colors_of(ctx.facts, 0, ColorItem::frame);
-  console.open_window(puzzle_window, puzzle.window_attr, puzzle.frame_attr, "", 4, 28, 16, 24);
-  console.open_window(cursor_window, puzzle.window_attr, 0, "", 5, 29, 1, 1);
+  console.open_window(puzzle_window, {puzzle.window_attr, puzzle.frame_attr}, "",
+                      {.row = 4, .col = 28, .height = 16, .width = 24});
+  console.open_window(cursor_window, {.attr = puzzle.window_attr, .frame_attr = 0}, "",
+                      {.row = 5, .col = 29, .height = 1, .width = 1});
 }
 
 void show_board(context::Context& ctx) {

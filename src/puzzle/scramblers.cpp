@@ -14,7 +14,7 @@ void constrained_step(context::Context& ctx) {
   if (!blank) return;
   const auto target = target_cell(random_direction(ctx.random), *blank);
   if (!target) return;
-  sound::sound_effect(ctx, sound::click);
+  sound::sound_effect(ctx, sound::Effect::click);
   move_tile(ctx, *blank, *target);
 }
 
@@ -49,7 +49,7 @@ keys::Key random_direction(common::Random& random) {
 void double_jump(context::Context& ctx, int x, int y) {
   const auto blank = blank_cell(ctx.facts);
   if (!blank || !move_tile(ctx, *blank, x)) return;
-  sound::sound_effect(ctx, sound::chirp);
+  sound::sound_effect(ctx, sound::Effect::chirp);
   move_tile(ctx, x, y);
 }
 

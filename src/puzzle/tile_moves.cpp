@@ -15,8 +15,8 @@ namespace {
 void draw_tile(context::Context& ctx, int window, const std::string& label, const CellPosition& at) {
   const auto colors = scheme::item_colors(ctx.facts, window, store::ColorItem::tile)
                           .value_or(scheme::WindowColors{0x70, 0x07});
-  ctx.console.open_window(window, colors.window_attr, colors.frame_attr, "", at.row, at.col,
-                          tile_height, tile_width);
+  ctx.console.open_window(window, {colors.window_attr, colors.frame_attr}, "",
+                          {at.row, at.col, tile_height, tile_width});
   ctx.console.put_text(label);
 }
 
@@ -39,7 +39,7 @@ bool move_tile(context::Context& ctx, int blank, int from) {
   ctx.console.select_window(tile->window);
   ctx.console.close_window();
   draw_tile(ctx, tile->window, tile->label, *to);
-  sound::sound_effect(ctx, sound::click);
+  sound::sound_effect(ctx, sound::Effect::click);
 
   ctx.facts.remove_fact(db_fact(from, tile->label, tile->window));
   ctx.facts.add_fact(db_fact(blank, tile->label, tile->window));
@@ -57,7 +57,7 @@ void build_start_board(context::Context& ctx) {
     const std::string label{labels[k].label};
     const int window = common::tile_window(labels[k].tile);
     draw_tile(ctx, window, label, cells[k]);
-    sound::sound_effect(ctx, sound::click);
+    sound::sound_effect(ctx, sound::Effect::click);
     ctx.facts.add_fact(db_fact(cells[k].cell, label, window));
   }
   ctx.facts.add_fact(blank_fact(cells.back().cell));

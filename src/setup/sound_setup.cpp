@@ -17,7 +17,7 @@ namespace {
 // screen always adds one, so in the program this does not happen.
 std::int16_t current_duration(const store::FactStore& facts) {
   const auto first = facts.first<store::Duration>();
-  return first ? first->d : std::int16_t{0};
+  return first ? first->hundredths : std::int16_t{0};
 }
 
 void show_explanation(console::Console& console, std::int16_t duration) {

@@ -34,12 +34,12 @@ void play_chirp(context::Context& ctx) {
 
 }  // namespace
 
-bool sound_effect(context::Context& ctx, int kind) {
+bool sound_effect(context::Context& ctx, Effect kind) {
   switch (kind) {
-    case click: play_click(ctx.console); return true;
-    case chirp: play_chirp(ctx); return true;
-    default: return false;
+    case Effect::click: play_click(ctx.console); return true;
+    case Effect::chirp: play_chirp(ctx); return true;
   }
+  return false;
 }
 
 bool play_sweep(context::Context& ctx) {
@@ -47,7 +47,7 @@ bool play_sweep(context::Context& ctx) {
   if (!duration) return false;
   // A negative setting plays as 0, "no sound": read as unsigned by the loudspeaker it would
   // hold the program in one tone for hours. The setting itself stays as it is.
-  const std::int16_t d = duration->d < 0 ? std::int16_t{0} : duration->d;
+  const std::int16_t d = duration->hundredths < 0 ? std::int16_t{0} : duration->hundredths;
   const std::int16_t long_d = common::wrap16(5 * d);
   ctx.console.play_tone(long_d, 500);
   ctx.console.play_tone(long_d, 370);

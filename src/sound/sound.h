@@ -7,12 +7,11 @@
 
 namespace sound {
 
-// The kinds of sound_effect.
-inline constexpr int click = 1;
-inline constexpr int chirp = 2;
+// The kinds of sound_effect, numbered as the program's documents number them.
+enum class Effect { click = 1, chirp = 2 };
 
 // The click or the chirp; any other kind plays nothing and fails.
-bool sound_effect(context::Context& ctx, int kind);
+bool sound_effect(context::Context& ctx, Effect kind);
 // The 29 rising tones timed by the duration setting; fails only without a duration fact.
 bool play_sweep(context::Context& ctx);
 // Every `notes` phrase in stored order; a key waiting after a complete phrase ends it.

@@ -21,13 +21,13 @@ bool play_notes(context::Context& ctx, const std::vector<std::int16_t>& phrase) 
   std::size_t next = 0;
   while (next < phrase.size()) {
     if (phrase.size() - next < 2 || !factor) return false;
-    const std::int16_t length = common::wrap16(phrase[next] * factor->f);
+    const std::int16_t length = common::wrap16(phrase[next] * factor->length_factor);
     const std::int16_t pitch = phrase[next + 1];
     if (pitch == 0) {
       count_down(length);
     } else {
       if (!octave) return false;
-      ctx.console.play_tone(length, common::wrap16(pitch * octave->o));
+      ctx.console.play_tone(length, common::wrap16(pitch * octave->pitch_factor));
     }
     next += 2;
   }

@@ -50,7 +50,7 @@ TEST(Dealing, OpensTheTilesColumnByColumnEachWithAClick) {
   store::FactStore facts;
   common::ScriptedRandom random{{0.0}};
   context::Context ctx{console, facts, random};
-  console.open_window(32, 0x07, 0, "", 0, 0, 25, 80);
+  console.open_window(32, {0x07, 0}, "", {0, 0, 25, 80});
 
   puzzle::build_start_board(ctx);
 

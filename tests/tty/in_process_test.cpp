@@ -188,7 +188,7 @@ TEST(TerminalDeviceInProcess, DrawsAndReadsKeysOnTheGivenTerminalAndGivesItBack)
 
   {
     console::Console console(*device);
-    console.open_window(1, 0x1E, 0x1F, "", 0, 0, 25, 80);
+    console.open_window(1, {0x1E, 0x1F}, "", {0, 0, 25, 80});
     console.put_text("drawn in process");
     const std::string up = "\x1b[A";
     ASSERT_EQ(::write(pty.master, up.data(), up.size()), static_cast<ssize_t>(up.size()));
@@ -330,7 +330,7 @@ TEST(TerminalDeviceInProcess, ColourQueryAnswersNeverBecomeKeys) {
     const std::string at_open = first_frame(reader);
     {
       console::Console console(*device);
-      console.open_window(1, 0x1E, 0x1F, "", 0, 0, 25, 80);
+      console.open_window(1, {0x1E, 0x1F}, "", {0, 0, 25, 80});
       std::vector<int> keys;
       for (std::size_t i = 0; i < c.keys.size(); ++i) keys.push_back(console.wait_key());
       EXPECT_EQ(keys, c.keys) << c.name;

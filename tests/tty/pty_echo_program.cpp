@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   }
   try {
     console::Console console(*device);
-    console.open_window(1, 0x1E, 0x1F, "keys", 0, 0, 25, 80);
+    console.open_window(1, {0x1E, 0x1F}, "keys", {0, 0, 25, 80});
     draw_colour_grid(console);
     echo_keys(console, speaker);
     console.present();
