@@ -31,8 +31,8 @@ class TerminalFrontend final : public app::Frontend {
 
   console::Device* open(std::string& error) override {
     device_ = tty::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO,
-                                            speaker::open_speaker(speaker::system_clock()), error,
-                                            mouse_, resizing_);
+                                        speaker::open_speaker(speaker::system_clock()), error,
+                                        mouse_, resizing_);
     return device_.get();
   }
   void restore() override {

@@ -5,8 +5,8 @@
 
 #include "console/console.h"
 #include "console/console_state.h"
-#include "console/pc_keys.h"
 #include "console/key_event.h"
+#include "console/pc_keys.h"
 
 namespace console {
 

@@ -253,8 +253,8 @@ std::string RawTerminal::ask_for_room() {
   found_size_ = window_size();
   if (resizing_ == Resizing::leave_alone) return {};
   if (found_size_.rows >= screen_rows && found_size_.cols >= screen_cols) return {};
-  asked_size_ = WindowSize{std::max(found_size_.rows, screen_rows),
-                           std::max(found_size_.cols, screen_cols)};
+  asked_size_ =
+      WindowSize{std::max(found_size_.rows, screen_rows), std::max(found_size_.cols, screen_cols)};
   return size_request(*asked_size_);
 }
 
@@ -519,8 +519,8 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(int in_fd, int out_fd,
     error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
     return nullptr;
   }
-  auto device = std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original,
-                                              mouse, resizing);
+  auto device =
+      std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original, mouse, resizing);
   if (!device->start(error)) return nullptr;
   return device;
 }

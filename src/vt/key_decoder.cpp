@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "console/pc_keys.h"
 #include "console/key_event.h"
+#include "console/pc_keys.h"
 #include "vt/cp437.h"
 #include "vt/key_names.h"
 #include "vt/key_sequences.h"
@@ -11,8 +11,8 @@
 
 namespace vt {
 using console::KeyEvent;
-using console::PointerPress;
 using console::on_screen;
+using console::PointerPress;
 namespace pc_keys = console::pc_keys;
 
 namespace {

@@ -110,8 +110,8 @@ constexpr int kitty_keypad_left = 57417;
 // The keypad's keys as the characters or navigation keys they type.
 std::optional<std::variant<char, Key>> keypad_key(int code) {
   constexpr std::string_view characters = "0123456789./*-+\r=,";
-  constexpr Key navigation[] = {Key::left, Key::right, Key::up,   Key::down, Key::pgup,
-                                Key::pgdn, Key::home,  Key::end,  Key::ins,  Key::del};
+  constexpr Key navigation[] = {Key::left, Key::right, Key::up,  Key::down, Key::pgup,
+                                Key::pgdn, Key::home,  Key::end, Key::ins,  Key::del};
   const int at = code - kitty_keypad_0;
   if (at >= 0 && at < static_cast<int>(characters.size())) {
     return characters[static_cast<std::size_t>(at)];

@@ -28,10 +28,10 @@
 
 #include "console/console.h"
 #include "console/speaker.h"
-#include "tty/terminal_device.h"
 #include "support/pty_process.h"
 #include "support/shown_bytes.h"
 #include "support/vterm_screen.h"
+#include "tty/terminal_device.h"
 #include "vt/cell_checks.h"
 #include "vt/renderer.h"
 
@@ -290,34 +290,56 @@ TEST(TerminalDeviceInProcess, ColourQueryAnswersNeverBecomeKeys) {
   const std::vector<QueryCase> cases = {
       {"keys before, between and after the answers",
        {{0ms, "a" + xterm_status + "b" + xterm_attributes + "c"}},
-       {'a', 'b', 'c'}, ColorMode::truecolor, ColorMode::truecolor},
-      {"answers in pieces", in_pieces("x" + xterm_status + xterm_attributes + "y", 5),
-       {'x', 'y'}, ColorMode::truecolor, ColorMode::truecolor},
+       {'a', 'b', 'c'},
+       ColorMode::truecolor,
+       ColorMode::truecolor},
+      {"answers in pieces",
+       in_pieces("x" + xterm_status + xterm_attributes + "y", 5),
+       {'x', 'y'},
+       ColorMode::truecolor,
+       ColorMode::truecolor},
       {"a multiplexer answers the device attributes only",
-       {{0ms, "m" + multiplexer_attributes + "n"}}, {'m', 'n'}, ColorMode::ansi16,
+       {{0ms, "m" + multiplexer_attributes + "n"}},
+       {'m', 'n'},
+       ColorMode::ansi16,
        ColorMode::ansi16},
       {"answers after the wait was given up",
        {{0ms, "k"}, {300ms, xterm_status + "l" + xterm_attributes + "\x1b[A"}},
-       {'k', 'l', 0, 72}, ColorMode::ansi16, ColorMode::truecolor},
+       {'k', 'l', 0, 72},
+       ColorMode::ansi16,
+       ColorMode::truecolor},
       {"the Esc wait passes inside an answer",
        {{0ms, "\x1bP1$r0;38:2"}, {250ms, "::10:20:30m\x1b\\" + xterm_attributes + "z"}},
-       {'z'}, ColorMode::ansi16, ColorMode::truecolor},
+       {'z'},
+       ColorMode::ansi16,
+       ColorMode::truecolor},
       {"Esc typed while the terminal answers",
        {{0ms, "\x1b"}, {10ms, xterm_status + xterm_attributes}},
-       {27}, ColorMode::truecolor, ColorMode::truecolor},
-      {"a terminal that answers nothing", {{200ms, "q"}}, {'q'}, ColorMode::ansi16,
+       {27},
+       ColorMode::truecolor,
+       ColorMode::truecolor},
+      {"a terminal that answers nothing",
+       {{200ms, "q"}},
+       {'q'},
+       ColorMode::ansi16,
        ColorMode::ansi16},
       // A multiplexer that answers the device attributes itself and passes DECRQSS on: the
       // colour answer comes after them, and the m at its end is no key.
       {"the colour answer after the device attributes",
-       {{0ms, "a" + xterm_attributes + "b" + xterm_status + "m"}}, {'a', 'b', 'm'},
-       ColorMode::truecolor, ColorMode::truecolor},
+       {{0ms, "a" + xterm_attributes + "b" + xterm_status + "m"}},
+       {'a', 'b', 'm'},
+       ColorMode::truecolor,
+       ColorMode::truecolor},
       {"the colour answer after the device attributes, in pieces",
-       in_pieces(xterm_attributes + xterm_status + "m", 3), {'m'}, ColorMode::ansi16,
+       in_pieces(xterm_attributes + xterm_status + "m", 3),
+       {'m'},
+       ColorMode::ansi16,
        ColorMode::truecolor},
       {"the colour answer a second after the device attributes",
        {{0ms, xterm_attributes}, {1000ms, "\x1bP1$r0;38:2::10:20:30m"}, {5ms, "\x1b\\m"}},
-       {'m'}, ColorMode::ansi16, ColorMode::truecolor},
+       {'m'},
+       ColorMode::ansi16,
+       ColorMode::truecolor},
   };
   const Environment xterm({{"TERM", "xterm"}, {"COLORTERM", std::nullopt}, {"LC_ALL", "C.UTF-8"}});
   for (const QueryCase& c : cases) {
@@ -385,8 +407,8 @@ TEST(TerminalDeviceInProcess, WhoTheTerminalIsSettlesTheColours) {
       {"st 0.9", "st-256color", nullptr, "\x1b[?6c", ColorMode::truecolor},
       {"rxvt-unicode 9.30", "rxvt-unicode-256color", "rxvt-xpm",
        "\x1b[?2026;0$y\x1b[>85;95;0c\x1b[?1;2c", ColorMode::truecolor},
-      {"zutty 0.14", "xterm-256color", nullptr,
-       "\x1bP0$r\x1b\\\x1b[>64;0;0c\x1b[?64;1;9;15;21;22c", ColorMode::truecolor},
+      {"zutty 0.14", "xterm-256color", nullptr, "\x1bP0$r\x1b\\\x1b[>64;0;0c\x1b[?64;1;9;15;21;22c",
+       ColorMode::truecolor},
       {"VTE 0.70 over ssh", "xterm-256color", nullptr,
        "\x1b[?2026;4$y\x1bP0$r\x1b\\\x1b[>65;7006;1c\x1b[?65;1;9c", ColorMode::truecolor},
       {"alacritty 0.11 over ssh", "alacritty", nullptr, "\x1b[>0;1700;1c\x1b[?6c",
@@ -408,10 +430,10 @@ TEST(TerminalDeviceInProcess, WhoTheTerminalIsSettlesTheColours) {
       {"a VT102 answer without TERM=st", "xterm", nullptr, "\x1b[?6c", ColorMode::ansi16},
   };
   for (const IdentityCase& c : cases) {
-    const Environment terminal({{"TERM", c.term},
-                                {"COLORTERM", c.colorterm ? std::optional<std::string>(c.colorterm)
-                                                          : std::nullopt},
-                                {"LC_ALL", "C.UTF-8"}});
+    const Environment terminal(
+        {{"TERM", c.term},
+         {"COLORTERM", c.colorterm ? std::optional<std::string>(c.colorterm) : std::nullopt},
+         {"LC_ALL", "C.UTF-8"}});
     PtyPair pty;
     ASSERT_GE(pty.master, 0);
     MasterReader reader(pty.master, {{0ms, c.answers + "k"}});
@@ -420,7 +442,7 @@ TEST(TerminalDeviceInProcess, WhoTheTerminalIsSettlesTheColours) {
     ASSERT_NE(device, nullptr) << error;
     {
       console::Console console(*device);
-      console.open_window(1, 0x1E, 0x1F, "", 0, 0, 25, 80);
+      console.open_window(1, {0x1E, 0x1F}, "", {0, 0, 25, 80});
       EXPECT_EQ(console.wait_key(), 'k') << c.terminal << ": an answer leaked";
       console.present();
     }
@@ -444,8 +466,11 @@ TEST(TerminalDeviceInProcess, SyncUpdatesOnlyWhereTheTerminalKeepsThem) {
     bool brackets;
   };
   const Case cases[] = {
-      {"\x1b[?2026;0$y", false}, {"\x1b[?2026;4$y", false}, {"\x1b[?2026;2$y", true},
-      {"\x1b[?2026;1$y", true},  {"", true},
+      {"\x1b[?2026;0$y", false},
+      {"\x1b[?2026;4$y", false},
+      {"\x1b[?2026;2$y", true},
+      {"\x1b[?2026;1$y", true},
+      {"", true},
   };
   const Environment kitty({{"TERM", "xterm-kitty"}, {"COLORTERM", "truecolor"}});
   for (const Case& c : cases) {
@@ -457,7 +482,7 @@ TEST(TerminalDeviceInProcess, SyncUpdatesOnlyWhereTheTerminalKeepsThem) {
     ASSERT_NE(device, nullptr) << error;
     {
       console::Console console(*device);
-      console.open_window(1, 0x1E, 0x1F, "", 0, 0, 25, 80);
+      console.open_window(1, {0x1E, 0x1F}, "", {0, 0, 25, 80});
       EXPECT_EQ(console.wait_key(), 'k');
       console.put_text("drawn");
       console.present();
@@ -514,7 +539,7 @@ TEST(TerminalDeviceInProcess, ATerminalOneRowShortIsAskedToGrowAndShrunkBackOnTh
   EXPECT_EQ(rows_of(pty.slave), 25);
   {
     console::Console console(*device);
-    console.open_window(1, 0x1E, 0x1F, "", 0, 0, 25, 80);
+    console.open_window(1, {0x1E, 0x1F}, "", {0, 0, 25, 80});
     console.put_text("on the screen");
     console.present();
   }
@@ -575,12 +600,12 @@ TEST(TerminalDeviceInProcess, ATerminalThatDoesNotGrowShowsTheNotice) {
   for (const tty::Resizing resizing : {tty::Resizing::ask, tty::Resizing::leave_alone}) {
     PtyPair pty(24, 80);
     ASSERT_GE(pty.master, 0);
-    MasterReader reader(pty.master, {{0ms, xterm_status + xterm_attributes}},
-                        resizing == tty::Resizing::leave_alone ? resizing_terminal(pty.master)
-                                                               : Responder{});
+    MasterReader reader(
+        pty.master, {{0ms, xterm_status + xterm_attributes}},
+        resizing == tty::Resizing::leave_alone ? resizing_terminal(pty.master) : Responder{});
     std::string error;
-    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error,
-                                       vt::MouseReporting::on, resizing);
+    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error, vt::MouseReporting::on,
+                                       resizing);
     ASSERT_NE(device, nullptr) << error;
     device->restore();
     const std::string bytes = written_until_restored(reader);

@@ -343,12 +343,12 @@ constexpr std::string_view kitty_pop = "\x1b[<u";
 // libvterm with the kitty keyboard's answer added (kitty and foot answer CSI ? 0 u), which
 // comes beside libvterm's own answers, in whichever order the reads bring them.
 void answer_as_kitty(PtyScreen& session) {
-  ASSERT_TRUE(session.wait_until(
-      [&] { return session.output().find("\x1b[?u") != std::string::npos; }));
+  ASSERT_TRUE(
+      session.wait_until([&] { return session.output().find("\x1b[?u") != std::string::npos; }));
   session.send("\x1b[?0u");
-  ASSERT_TRUE(session.wait_until(
-      [&] { return session.output().find(kitty_push) != std::string::npos; }))
-      << "the keyboard mode was not pushed";
+  ASSERT_TRUE(session.wait_until([&] {
+    return session.output().find(kitty_push) != std::string::npos;
+  })) << "the keyboard mode was not pushed";
 }
 
 // What was pushed last was popped, before the alternate screen went (a stack per screen).
@@ -373,9 +373,8 @@ TEST(TerminalDevice, KittyKeyboardTerminalSendsEveryKeyUnambiguously) {
     const char* echoed;
   };
   const Key keys[] = {
-      {"\x1b[27u", "27"},     {"\x1b[109;3u", "0:50"}, {"\x1b[99;5u", "3"},
-      {"\x1b[21~", "0:68"},   {"\x1b[A", "0:72"},      {"\x1b[D", "0:75"},
-      {"\x1b[1;5C", "0:116"}, {"x", "120"},
+      {"\x1b[27u", "27"}, {"\x1b[109;3u", "0:50"}, {"\x1b[99;5u", "3"},    {"\x1b[21~", "0:68"},
+      {"\x1b[A", "0:72"}, {"\x1b[D", "0:75"},      {"\x1b[1;5C", "0:116"}, {"x", "120"},
   };
   int count = 0;
   for (const Key& key : keys) {
@@ -429,8 +428,7 @@ TEST(TerminalDevice, KittyKeyboardIsPoppedOnEveryWayOut) {
   const std::size_t before = session.output().size();
   session.signal(SIGTSTP);
   ASSERT_TRUE(session.wait_until([&] {
-    return session.output().find("\x1b[?1049h", before) != std::string::npos &&
-           drawn_at(vt, 0, 0);
+    return session.output().find("\x1b[?1049h", before) != std::string::npos && drawn_at(vt, 0, 0);
   })) << vt.all_text();
   const std::string& out = session.output();
   const std::size_t popped = out.find(kitty_pop, before);

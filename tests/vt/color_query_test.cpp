@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "vt/key_decoder.h"
-#include "vt/terminal_replies.h"
 #include "support/key_spelling.h"
 #include "support/shown_bytes.h"
 #include "support/vterm_screen.h"
+#include "vt/key_decoder.h"
+#include "vt/terminal_replies.h"
 
 namespace {
 
@@ -125,14 +125,14 @@ const std::vector<StreamCase> streams = {
     {"keys before, between and after", "a" + xterm_status + "b" + xterm_attributes + "c", "abc",
      true, true},
     {"an arrow and Alt+x among the answers",
-     "\x1b[A" + xterm_status + "\x1bx" + xterm_attributes + "\x1b[B",
-     std::string("\0H\0-\0P", 6), true, true},
+     "\x1b[A" + xterm_status + "\x1bx" + xterm_attributes + "\x1b[B", std::string("\0H\0-\0P", 6),
+     true, true},
     {"Alt+P and Alt+[ typed while waiting", "\x1bPq\x1b[x" + xterm_attributes,
      std::string("\0\x19q", 3), false, true},
     {"Esc then the answers", "\x1b" + xterm_status + xterm_attributes, "\x1b", true, true},
     {"another query's answer is no key", "\x1b[?2026;2$y" + xterm_attributes, "", false, true},
-    {"after the last answer Alt+P is a key", xterm_attributes + "\x1bPq",
-     std::string("\0\x19q", 3), false, true},
+    {"after the last answer Alt+P is a key", xterm_attributes + "\x1bPq", std::string("\0\x19q", 3),
+     false, true},
     {"silent terminal: keys only", "hi\x1b[C", std::string("hi\0M", 4), false, false},
 };
 

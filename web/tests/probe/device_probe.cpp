@@ -68,7 +68,7 @@ int main() {
     const console::KeyEvent event = device.read_key();
     if (event.kind == console::KeyEvent::Kind::extended) keys.push_back(0);
     keys.push_back(event.kind == console::KeyEvent::Kind::press ? console::pointer_code(event.at)
-                                                                 : event.code);
+                                                                : event.code);
     while (keys.size() > 12) keys.pop_front();
     const bool command = event.kind == console::KeyEvent::Kind::character;
     const int key = event.code;
