@@ -248,10 +248,11 @@ WindowSize RawTerminal::window_size() const {
   return {size.ws_row, size.ws_col};
 }
 
-// A terminal smaller than the screen is asked, once, to grow to it.
+// A terminal smaller than the screen is asked, once, to grow to it; not the Linux console,
+// whose size is its video mode's.
 std::string RawTerminal::ask_for_room() {
   found_size_ = window_size();
-  if (resizing_ == Resizing::leave_alone) return {};
+  if (resizing_ == Resizing::leave_alone || mode_ == ColorMode::linux_console) return {};
   if (found_size_.rows >= screen_rows && found_size_.cols >= screen_cols) return {};
   asked_size_ =
       WindowSize{std::max(found_size_.rows, screen_rows), std::max(found_size_.cols, screen_cols)};

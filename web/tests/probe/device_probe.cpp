@@ -64,9 +64,15 @@ int main() {
   show_keys(frame, keys);
   device.present(frame);
   for (;;) {
-    // Shown as a key script spells them: 0 and the scan code for an extended key.
+    // Shown as a key script spells them, a frame for each value: 0 and then the scan code for
+    // an extended key.
     const console::KeyEvent event = device.read_key();
-    if (event.kind == console::KeyEvent::Kind::extended) keys.push_back(0);
+    if (event.kind == console::KeyEvent::Kind::extended) {
+      keys.push_back(0);
+      while (keys.size() > 12) keys.pop_front();
+      show_keys(frame, keys);
+      device.present(frame);
+    }
     keys.push_back(event.kind == console::KeyEvent::Kind::press ? console::pointer_code(event.at)
                                                                 : event.code);
     while (keys.size() > 12) keys.pop_front();
