@@ -2,9 +2,12 @@
 // the installed tune as a fallback.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +48,19 @@ class TerminalFrontend final : public app::Frontend {
   std::unique_ptr<tty::TerminalDevice> device_;
 };
 
+// Help or version that did not all reach standard output (a full disk, a closed descriptor)
+// is a failure, as in GNU programs: `kavrin: write error: No space left on device`, status 1.
+int answered_in_full(int status) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout) return status;
+  const int cause = errno;
+  std::cerr << "kavrin: write error";
+  if (cause != 0) std::cerr << ": " << std::strerror(cause);
+  std::cerr << '\n';
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +68,7 @@ int main(int argc, char** argv) {
                                           static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   const app::CommandLine line = app::parse_command_line(args);
   if (auto status = app::answer_command_line(line, installed_data_dir, std::cout, std::cerr)) {
-    return *status;
+    return answered_in_full(*status);
   }
   TerminalFrontend frontend(line.mouse ? vt::MouseReporting::on : vt::MouseReporting::off,
                             line.resize ? tty::Resizing::ask : tty::Resizing::leave_alone);
@@ -61,6 +77,9 @@ int main(int argc, char** argv) {
   // Caught here so that the stack unwinds and the terminal is given back before the report.
   try {
     return app::run_program(frontend, program, std::cerr);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "kavrin: out of memory\n";
+    return 1;
   } catch (const std::exception& error) {
     std::cerr << "kavrin: " << error.what() << '\n';
     return 1;

@@ -89,6 +89,14 @@ int open_own_output(int out_fd) {
   return fd;
 }
 
+// Whether the two descriptors are one terminal (the same device, however it was opened).
+bool same_terminal(int in_fd, int out_fd) {
+  struct stat in {};
+  struct stat out {};
+  if (::fstat(in_fd, &in) != 0 || ::fstat(out_fd, &out) != 0) return true;
+  return in.st_rdev == out.st_rdev;
+}
+
 // A long tone plays in pieces of this many hundredths, so that a hang-up can be noticed in
 // the middle of it. Pieces of the same pitch follow each other without a gap or a click.
 constexpr std::uint16_t tone_piece = 5;
@@ -118,13 +126,14 @@ std::string size_request(WindowSize size) {
 class RawTerminal final : public TerminalDevice {
  public:
   RawTerminal(int in_fd, int out_fd, std::unique_ptr<Speaker> speaker, const termios& original,
-              MouseReporting mouse, Resizing resizing)
+              std::optional<termios> output_original, MouseReporting mouse, Resizing resizing)
       : input_fd_(in_fd),
         output_fd_(out_fd),
         own_output_fd_(open_own_output(out_fd)),
         screen_fd_(own_output_fd_ >= 0 ? own_output_fd_ : out_fd),
         speaker_(std::move(speaker)),
         original_(original),
+        output_original_(output_original),
         charset_(charset_of_codeset(locale_codeset())),
         decoder_(erase_byte_of(original), charset_.upper_half),
         mode_(color_mode_for(environment("TERM"), environment("COLORTERM"))),
@@ -147,6 +156,8 @@ class RawTerminal final : public TerminalDevice {
   void restore() override;
 
  private:
+  bool set_modes(const termios& raw, const termios& output_raw);
+  void give_back_modes();
   void handle_signals();
   void hold_signal_events();
   void fit_to_terminal();
@@ -173,6 +184,7 @@ class RawTerminal final : public TerminalDevice {
   const int screen_fd_;      // the screen is written here
   std::unique_ptr<Speaker> speaker_;
   termios original_;
+  std::optional<termios> output_original_;  // output on a terminal of its own
   LocaleCharset charset_;
   TerminalReplies replies_;
   bool asked_ = false;  // the start-up questions went out
@@ -201,12 +213,25 @@ class RawTerminal final : public TerminalDevice {
 
 bool RawTerminal::start(std::string& error) {
   const termios raw = raw_mode_of(original_);
-  if (!signal_relay::install({input_fd_, screen_fd_, original_, raw, leave_})) {
-    error = "the terminal is already in use";
+  signal_relay::Terminal terminal{input_fd_, screen_fd_, original_, raw, leave_};
+  if (output_original_) {
+    terminal.output_termios_fd = output_fd_;
+    terminal.output_original = *output_original_;
+    terminal.output_raw = raw_output_mode_of(*output_original_);
+  }
+  if (const int failed = signal_relay::install(terminal)) {
+    error = failed == EBUSY ? std::string("the terminal is already in use")
+                            : std::string("cannot start: ") + std::strerror(failed);
     restored_ = true;
     return false;
   }
-  ::tcsetattr(input_fd_, TCSANOW, &raw);
+  if (!set_modes(raw, terminal.output_raw)) {
+    error = std::string("cannot start: cannot set the terminal's modes: ") + std::strerror(errno);
+    restored_ = true;
+    give_back_modes();
+    signal_relay::uninstall();
+    return false;
+  }
   target_.mode = mode_;
   target_.charset = charset_.utf8 ? Charset::utf8 : Charset::legacy;
   std::string enter = enter_ + ask_for_room();
@@ -235,9 +260,19 @@ void RawTerminal::restore() {
   } else {
     write_out(leave_);
   }
-  // TCSANOW: waiting for output to drain could hang on a terminal that no longer reads.
-  ::tcsetattr(input_fd_, TCSANOW, &original_);
+  give_back_modes();
   signal_relay::uninstall();
+}
+
+bool RawTerminal::set_modes(const termios& raw, const termios& output_raw) {
+  if (::tcsetattr(input_fd_, TCSANOW, &raw) != 0) return false;
+  return !output_original_ || ::tcsetattr(output_fd_, TCSANOW, &output_raw) == 0;
+}
+
+// TCSANOW: waiting for output to drain could hang on a terminal that no longer reads.
+void RawTerminal::give_back_modes() {
+  ::tcsetattr(input_fd_, TCSANOW, &original_);
+  if (output_original_) ::tcsetattr(output_fd_, TCSANOW, &*output_original_);
 }
 
 WindowSize RawTerminal::window_size() const {
@@ -520,8 +555,16 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(int in_fd, int out_fd,
     error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
     return nullptr;
   }
-  auto device =
-      std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original, mouse, resizing);
+  std::optional<termios> output_original;
+  if (!same_terminal(in_fd, out_fd)) {
+    output_original.emplace();
+    if (::tcgetattr(out_fd, &*output_original) != 0) {
+      error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+      return nullptr;
+    }
+  }
+  auto device = std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original,
+                                              output_original, mouse, resizing);
   if (!device->start(error)) return nullptr;
   return device;
 }
