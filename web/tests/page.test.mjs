@@ -54,6 +54,33 @@ steady.cases.push(['the screen does not move by a pixel while keys are pressed a
   assertEqual(boxes.length, 1, `places and sizes of the canvas (left top width height): ${boxes.join('; ')}`);
 }]);
 
+// The event listeners on the window, the document and the canvas, by type.
+async function listeners(ctx, page) {
+  const cdp = await ctx.browserContext.newCDPSession(page);
+  const out = {};
+  for (const expression of ['window', 'document', "document.getElementById('screen')"]) {
+    const { result } = await cdp.send('Runtime.evaluate', { expression });
+    const found = await cdp.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
+    out[expression] = found.listeners.map((l) => l.type).sort().join(' ');
+  }
+  await cdp.detach();
+  return out;
+}
+
+steady.cases.push(['ten runs started again leave the event listeners as one did', async (ctx) => {
+  const page = await openGame(ctx);
+  const runAgain = async () => {
+    await quit(page);
+    await page.locator('#again').click();
+    await menuShown(page);
+    await waitInPage(page, () => window.kavrin.state === 'running', null, 'the program did not run again');
+  };
+  await runAgain();
+  const first = await listeners(ctx, page);
+  for (let i = 0; i < 9; i += 1) await runAgain();
+  assertEqual(await listeners(ctx, page), first, 'listeners after ten runs');
+}]);
+
 // The page's accessibility tree as Chromium gives it to screen readers.
 async function accessibilityTree(ctx, page) {
   const cdp = await ctx.browserContext.newCDPSession(page);

@@ -91,17 +91,20 @@ var kavrinTextScreen = function (canvas, mark) {
     var stride = canvas.width, xs = m.xs, ys = m.ys, x0 = xs[col * GW], x1 = xs[(col + 1) * GW];
     for (var gy = 0; gy < GH; ++gy) {
       var bits = shown ? glyphs[byte * GH + gy] : 0;
-      for (var y = ys[row * GH + gy], yEnd = ys[row * GH + gy + 1]; y < yEnd; ++y) {
-        var at = y * stride;
-        // Most glyph lines are all paper or all ink.
-        if (bits === 0 || bits === 0xff) {
-          pixels.fill(bits ? fg : bg, at + x0, at + x1);
-          continue;
-        }
-        for (var gx = 0; gx < GW; ++gx) {
-          pixels.fill(bits & (0x80 >> gx) ? fg : bg, at + xs[col * GW + gx], at + xs[col * GW + gx + 1]);
+      var first = ys[row * GH + gy], last = ys[row * GH + gy + 1];
+      if (first === last) continue;
+      var at = first * stride;
+      // Most glyph lines are all paper or all ink.
+      if (bits === 0 || bits === 0xff) {
+        pixels.fill(bits ? fg : bg, at + x0, at + x1);
+      } else {
+        for (var gx = 0, p = at + x0; gx < GW; ++gx) {
+          var colour = bits & (0x80 >> gx) ? fg : bg;
+          for (var end = at + xs[col * GW + gx + 1]; p < end;) pixels[p++] = colour;
         }
       }
+      // The glyph line's other device rows are copies of its first.
+      for (var y = first + 1; y < last; ++y) pixels.copyWithin(y * stride + x0, at + x0, at + x1);
     }
     markDirty(row, col);
   }
