@@ -66,14 +66,14 @@ class InstructionCounter {
 };
 
 void build_puzzle_screen(console::Console& con) {
-  con.open_window(32, 0x17, 0, "", 0, 0, 25, 80);
+  con.open_window(32, {0x17, 0}, "", {0, 0, 25, 80});
   con.put_text("Kavrin");
-  con.open_window(30, 0x1E, 0x1F, "", 4, 28, 16, 24);
-  con.open_window(31, 0x1E, 0, "", 5, 29, 1, 1);
+  con.open_window(30, {0x1E, 0x1F}, "", {4, 28, 16, 24});
+  con.open_window(31, {0x1E, 0}, "", {5, 29, 1, 1});
   for (int k = 0; k < 15; ++k) {
     const int row = 6 + 3 * (k % 4);
     const int col = 30 + 5 * (k / 4);
-    con.open_window(101 + k, k % 2 ? 0x70 : 0x4F, 0x07, "", row, col, 3, 5);
+    con.open_window(101 + k, {k % 2 ? 0x70 : 0x4F, 0x07}, "", {row, col, 3, 5});
     con.put_text(std::to_string(k + 1));
   }
 }
@@ -83,7 +83,7 @@ void move_once(console::Console& con, int step) {
   const int col = step % 2 == 0 ? 45 : 40;
   con.select_window(115);
   con.close_window();
-  con.open_window(115, 0x70, 0x07, "", 15, col, 3, 5);
+  con.open_window(115, {0x70, 0x07}, "", {15, col, 3, 5});
   con.put_text("15");
   con.play_tone(1, 1000);
 }

@@ -1,32 +1,32 @@
 #include "frame_bytes.h"
 
-#include "console/terminal/renderer.h"
+#include "vt/renderer.h"
 
 namespace bench {
 
-std::vector<std::string> diff_output(const Recording& recording, console::ColorMode mode) {
+std::vector<std::string> diff_output(const Recording& recording, vt::ColorMode mode) {
   std::vector<std::string> out;
-  const console::RenderTarget target{mode, 0, 0};
-  console::RenderState state;
+  const vt::RenderTarget target{mode, 0, 0};
+  vt::RenderState state;
   const console::Frame* previous = nullptr;
   for (const console::Frame& frame : recording.frames) {
-    out.push_back(console::render_frame(previous, frame, target, state));
+    out.push_back(vt::render_frame(previous, frame, target, state));
     previous = &frame;
   }
   return out;
 }
 
-FrameBytes diff_bytes(const Recording& recording, console::ColorMode mode) {
+FrameBytes diff_bytes(const Recording& recording, vt::ColorMode mode) {
   FrameBytes bytes;
   for (const std::string& frame : diff_output(recording, mode)) bytes.push_back(frame.size());
   return bytes;
 }
 
-FrameBytes full_redraw_bytes(const Recording& recording, console::ColorMode mode) {
+FrameBytes full_redraw_bytes(const Recording& recording, vt::ColorMode mode) {
   FrameBytes bytes;
-  const console::RenderTarget target{mode, 0, 0};
+  const vt::RenderTarget target{mode, 0, 0};
   for (const console::Frame& frame : recording.frames) {
-    bytes.push_back(console::render_frame(nullptr, frame, target).size());
+    bytes.push_back(vt::render_frame(nullptr, frame, target).size());
   }
   return bytes;
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/terminal/renderer.h"
+#include "vt/renderer.h"
 #include "game_script.h"
 
 namespace {
@@ -21,7 +21,7 @@ class RenderingDevice final : public console::Device {
 
   void present(const console::Frame& frame) override {
     const std::string bytes =
-        console::render_frame(shown_valid_ ? &shown_ : nullptr, frame, target_, state_);
+        vt::render_frame(shown_valid_ ? &shown_ : nullptr, frame, target_, state_);
     written_ += bytes.size();
     shown_ = frame;
     shown_valid_ = true;
@@ -34,8 +34,8 @@ class RenderingDevice final : public console::Device {
 
  private:
   bench::RecordingDevice keys_;  // only its keys are used; it records nothing it is not given
-  console::RenderTarget target_{console::ColorMode::truecolor, 0, 0};
-  console::RenderState state_;
+  vt::RenderTarget target_{vt::ColorMode::truecolor, 0, 0};
+  vt::RenderState state_;
   console::Frame shown_{};
   bool shown_valid_ = false;
   std::size_t written_ = 0;

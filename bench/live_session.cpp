@@ -2,7 +2,6 @@
 // full menu frame, key-to-frame latency, what waiting for a key costs, and peak memory.
 // Usage: bench_live_session [KAVRIN_BINARY [SECTION]]  (a section: start-up, latency, idle,
 // burst, memory; all of them when none is named)
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "game_binary.h"
 #include "proc_stats.h"
 #include "support/pty_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing_support::Launch;
 using testing_support::PtyProcess;
+using testing_support::TempDir;
 
 constexpr std::string_view frame_end = "\x1b[?2026l";
 constexpr std::string_view menu_title = "KAVRIN v.2.0";
@@ -32,25 +34,6 @@ constexpr auto esc_wait = 25ms;  // the terminal device's wait after a lone Esc
 double ms_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
-
-// A scratch directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kavrin-live-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // How the loudspeaker is reached: ALSA's null device as the default PCM (through the user's
 // ~/.asoundrc), or an ALSA configuration that names no device at all.
@@ -226,8 +209,8 @@ void print_summary(const char* what, const Summary& s, int samples) {
     std::printf("  %-44s no run reached the menu\n", what);
     return;
   }
-  std::printf("  %-44s min %7.3f  median %7.3f  p90 %7.3f  max %7.3f ms  (%d runs)\n", what,
-              s.min, s.median, s.p90, s.max, samples);
+  std::printf("  %-44s min %7.3f  median %7.3f  p90 %7.3f  max %7.3f ms  (%d runs)\n", what, s.min,
+              s.median, s.p90, s.max, samples);
 }
 
 void start_up(const std::string& binary) {
@@ -351,30 +334,22 @@ void memory(const std::string& binary) {
   game.press("m");
   game.press(" ");
   game.press("s", 2500ms);  // the sweep plays first
-  game.type("7\r\r");  // a new duration, its sweep, then Enter alone leaves
+  game.type("7\r\r");       // a new duration, its sweep, then Enter alone leaves
   if (!game.frame_with(menu_title, 10s))
     std::printf("memory: the session did not come back to the menu\n");
   const bench::Memory m = bench::proc_memory(game.pid());
-  std::printf("memory: peak resident size (VmHWM) %ld kB, now %ld kB, after menu, play, colour "
-              "setup, sound setup and both pages\n", m.peak_kb, m.now_kb);
+  std::printf(
+      "memory: peak resident size (VmHWM) %ld kB, now %ld kB, after menu, play, colour "
+      "setup, sound setup and both pages\n",
+      m.peak_kb, m.now_kb);
   if (!game.quit()) std::printf("memory: quit did not end the program\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef KAVRIN_BENCH_BINARY
-  std::string binary = KAVRIN_BENCH_BINARY;
-#else
-  std::string binary = "kavrin";
-#endif
-  if (argc > 1) binary = argv[1];
-  binary =
-      std::filesystem::absolute(binary).string();  // the program runs in a directory of its own
-  if (!std::filesystem::exists(binary)) {
-    std::fprintf(stderr, "no program at %s\n", binary.c_str());
-    return 1;
-  }
+  const std::string binary = bench::game_binary(argc, argv);
+  if (binary.empty()) return 1;
   const std::string only = argc > 2 ? argv[2] : "";
   const auto run = [&](std::string_view name, void (*section)(const std::string&)) {
     if (only.empty() || only == name) section(binary);

@@ -10,8 +10,8 @@
 #include <ncursesw/curses.h>
 #include <unistd.h>
 
-#include "console/terminal/cp437.h"
-#include "console/terminal/sgr_colors.h"
+#include "vt/cp437.h"
+#include "vt/sgr_colors.h"
 #include "frame_file.h"
 
 namespace {
@@ -23,11 +23,11 @@ enum class Depth { truecolor, palette256, ansi16 };
 int ncurses_color(int pc_color, Depth depth) {
   switch (depth) {
     case Depth::truecolor: {
-      const console::Rgb c = console::cga_rgb(pc_color);
+      const vt::Rgb c = vt::cga_rgb(pc_color);
       return (c.r << 16) | (c.g << 8) | c.b;
     }
-    case Depth::palette256: return console::palette256_color(pc_color);
-    case Depth::ansi16: return console::ansi_color(pc_color & 7) + (pc_color & 8);
+    case Depth::palette256: return vt::palette256_color(pc_color);
+    case Depth::ansi16: return vt::ansi_color(pc_color & 7) + (pc_color & 8);
   }
   return 0;
 }
@@ -41,7 +41,7 @@ void make_pairs(Depth depth) {
 }
 
 void put_cell(int row, int col, const console::Cell& cell) {
-  const wchar_t text[2] = {static_cast<wchar_t>(console::cp437::to_unicode(cell.ch)), 0};
+  const wchar_t text[2] = {static_cast<wchar_t>(vt::cp437::to_unicode(cell.ch)), 0};
   int pair = 1 + (cell.attr & 0x7F);
   cchar_t c;
   setcchar(&c, text, (cell.attr & 0x80) ? A_BLINK : A_NORMAL, 0, &pair);

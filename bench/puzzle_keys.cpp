@@ -32,7 +32,7 @@ double nanoseconds_since(Clock::time_point start) {
 }
 
 // Up and down in turn from the start board: every key moves tile 12 or back.
-double arrow_key_ns(common::Context& ctx, int keys) {
+double arrow_key_ns(context::Context& ctx, int keys) {
   const keys::Key arrows[] = {keys::Key{keys::KeyKind::down}, keys::Key{keys::KeyKind::up}};
   const auto start = Clock::now();
   for (int i = 0; i < keys; ++i) {
@@ -41,7 +41,7 @@ double arrow_key_ns(common::Context& ctx, int keys) {
   return nanoseconds_since(start) / keys;
 }
 
-double reentry_ns(common::Context& ctx, int entries) {
+double reentry_ns(context::Context& ctx, int entries) {
   const auto start = Clock::now();
   for (int i = 0; i < entries; ++i) {
     puzzle::handle_key(ctx, keys::Key{keys::KeyKind::char_, 0, 'M'}, 0);
@@ -64,8 +64,8 @@ int main() {
   console::Console console{device};
   store::FactStore facts;
   common::TimeMixedRandom random;
-  common::Context ctx{console, facts, random};
-  console.open_window(32, 0x07, 0, "", 0, 0, 25, 80);
+  context::Context ctx{console, facts, random};
+  console.open_window(32, {0x07, 0}, "", {0, 0, 25, 80});
   puzzle::draw_puzzle_screen(ctx);
   puzzle::show_board(ctx);
 

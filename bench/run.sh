@@ -9,20 +9,10 @@ bin=$build/bench
 [[ -x $bin/bench_terminal_bytes ]] || { echo "no benchmarks in $bin: build first (make bench)" >&2; exit 1; }
 
 # valgrind counts instructions; ncurses-term brings the xterm-direct terminal type that ncurses
-# needs for 24-bit colour. As root with apt, missing ones are installed.
-ensure() {
-  local check=$1 package=$2
-  eval "$check" && return 0
-  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
-    echo "Installing $package ..."
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$package" >/dev/null 2>&1 ||
-      { DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null 2>&1 &&
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$package" >/dev/null 2>&1; }
-  fi
-  eval "$check"
-}
-ensure 'command -v valgrind >/dev/null' valgrind || echo "(valgrind is missing: install it for the instruction counts)"
-ensure 'infocmp xterm-direct >/dev/null 2>&1' ncurses-term || echo "(ncurses-term is missing: no ncurses figure in truecolor)"
+# needs for 24-bit colour. As root with apt, missing ones are installed; without them those
+# figures say that they are not taken.
+"$(dirname "$0")/../scripts/ensure-deps.sh" bench \
+  "the instruction counts and the ncurses figure in truecolor" || true
 
 section() { printf '\n== %s\n' "$1"; }
 

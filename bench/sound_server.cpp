@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "game_binary.h"
 #include "proc_stats.h"
 #include "support/private_pipewire.h"
 #include "support/pty_process.h"
@@ -213,13 +214,8 @@ void run(const std::string& binary, int min_quantum, int sweeps) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef KAVRIN_BENCH_BINARY
-  std::string binary = KAVRIN_BENCH_BINARY;
-#else
-  std::string binary = "kavrin";
-#endif
-  if (argc > 1) binary = argv[1];
-  binary = std::filesystem::absolute(binary).string();
+  const std::string binary = bench::game_binary(argc, argv);
+  if (binary.empty()) return 1;
   const int sweeps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
   const std::string missing = testing_support::pipewire_missing();
   if (!missing.empty()) {

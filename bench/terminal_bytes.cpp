@@ -19,7 +19,7 @@
 
 namespace {
 
-using console::ColorMode;
+using vt::ColorMode;
 
 struct Mode {
   const char* name;
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
 #ifndef KAVRIN_BENCH_NCURSES_REPLAY
   std::printf("(ncurses side by side: not built, libncursesw was not found)\n");
 #endif
-  const bench::FrameBytes ours = bench::diff_bytes(recording, console::ColorMode::truecolor);
+  const bench::FrameBytes ours = bench::diff_bytes(recording, vt::ColorMode::truecolor);
   std::printf("frames handed to the device that changed nothing on the terminal: %zu\n",
               static_cast<std::size_t>(std::count(ours.begin(), ours.end(), 0u)));
   if (argc == 3 && std::string_view(argv[1]) == "--show") {

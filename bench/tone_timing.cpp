@@ -9,20 +9,21 @@
 #include <thread>
 #include <vector>
 
-#include "console/speaker/pc_timer.h"
-#include "console/speaker/silent_speaker.h"
-#include "console/speaker/tone_synth.h"
+#include "console/pc_timer.h"
+#include "speaker/open_speaker.h"
+#include "speaker/silent_speaker.h"
+#include "speaker/tone_synth.h"
 #include "speaker/signal_measures.h"
 
 #ifdef KAVRIN_HAVE_ALSA
-#include "console/speaker/alsa_speaker.h"
+#include "speaker/alsa_speaker.h"
 #endif
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using console::Continuity;
-using console::ToneSynth;
+using speaker::Continuity;
+using speaker::ToneSynth;
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -32,9 +33,9 @@ void pitch_errors() {
   std::printf("pitch: requested Hz, timer pitch Hz, measured Hz, error against timer pitch\n");
   for (const int frequency : {41, 100, 440, 880, 1000, 4110, 10000}) {
     ToneSynth synth;
-    const auto samples = console::render_tone(synth, 100, frequency, Continuity::fresh);
+    const auto samples = speaker::render_tone(synth, 100, frequency, Continuity::fresh);
     const double want = console::pc_timer_pitch(frequency);
-    const double got = speaker_test::pitch_from_zero_crossings(samples, console::sample_rate);
+    const double got = speaker_test::pitch_from_zero_crossings(samples, speaker::sample_rate);
     std::printf("  %6d  %10.3f  %10.3f  %+.5f %%\n", frequency, want, got, (got / want - 1) * 100);
   }
 }
@@ -43,16 +44,16 @@ void pitch_errors() {
 void folding() {
   for (const int frequency : {880, 4110, 10000}) {
     ToneSynth synth;
-    const auto samples = console::render_tone(synth, 100, frequency, Continuity::fresh);
+    const auto samples = speaker::render_tone(synth, 100, frequency, Continuity::fresh);
     const double pitch = console::pc_timer_pitch(frequency);
-    const double fundamental = speaker_test::amplitude_at(samples, pitch, console::sample_rate);
+    const double fundamental = speaker_test::amplitude_at(samples, pitch, speaker::sample_rate);
     double worst = 0.0;
-    for (int k = 1; k * pitch < 3.0 * console::sample_rate; k += 2) {
-      if (k * pitch < console::sample_rate / 2.0) continue;
-      const double alias = speaker_test::folded(k * pitch, console::sample_rate);
+    for (int k = 1; k * pitch < 3.0 * speaker::sample_rate; k += 2) {
+      if (k * pitch < speaker::sample_rate / 2.0) continue;
+      const double alias = speaker_test::folded(k * pitch, speaker::sample_rate);
       const double from_harmonic = std::fmod(alias / pitch, 2.0);
       if (from_harmonic > 0.98 && from_harmonic < 1.02) continue;
-      worst = std::max(worst, speaker_test::amplitude_at(samples, alias, console::sample_rate));
+      worst = std::max(worst, speaker_test::amplitude_at(samples, alias, speaker::sample_rate));
     }
     std::printf("folding at %d Hz: strongest fold %.1f dB below the fundamental\n", frequency,
                 -20.0 * std::log10(worst / fundamental));
@@ -62,13 +63,13 @@ void folding() {
 void tick_length() {
   for (const int frequency : {880, 660}) {
     ToneSynth synth;
-    const auto samples = console::render_tone(synth, 4, frequency, Continuity::fresh);
+    const auto samples = speaker::render_tone(synth, 4, frequency, Continuity::fresh);
     const auto loud = [](std::int16_t s) { return std::abs(s) > 8; };
     const auto first = std::find_if(samples.begin(), samples.end(), loud);
     const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
     std::printf("tick at %d Hz: %.2f ms of sound in a call of %.0f ms\n", frequency,
-                static_cast<double>(last - first) * 1000.0 / console::sample_rate,
-                static_cast<double>(samples.size()) * 1000.0 / console::sample_rate);
+                static_cast<double>(last - first) * 1000.0 / speaker::sample_rate,
+                static_cast<double>(samples.size()) * 1000.0 / speaker::sample_rate);
   }
 }
 
@@ -100,7 +101,7 @@ void sweep_span(const char* name, console::Speaker& speaker) {
     for (std::size_t i = 0; i < 29; ++i) {
       const auto duration = static_cast<std::uint16_t>(i < 2 ? 5 * d : d);
       speaker.play_tone(duration, kFrequencies[i]);
-      due += console::tone_time(duration);  // a tick: its own 3 ms
+      due += speaker::tone_time(duration);  // a tick: its own 3 ms
       latest = std::max(latest, ms_since(due));
     }
     const double span = ms_since(start);
@@ -119,11 +120,11 @@ int main() {
   folding();
   tick_length();
   synthesis_speed();
-  const auto silent = console::make_silent_speaker(console::system_clock());
+  const auto silent = speaker::make_silent_speaker(speaker::system_clock());
   sweep_span("the silent speaker", *silent);
 #ifdef KAVRIN_HAVE_ALSA
   for (const char* device : {"null", "default"}) {
-    if (auto alsa = console::open_alsa_speaker(console::system_clock(), device)) {
+    if (auto alsa = speaker::open_alsa_speaker(speaker::system_clock(), device)) {
       sweep_span(device, *alsa);
     } else {
       std::printf("ALSA device \"%s\" does not open here\n", device);

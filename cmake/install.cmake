@@ -4,8 +4,12 @@
 # the manual page.
 include(GNUInstallDirs)
 
+# KAVRIN_DATA_DIR may name another place for the game to look: the Makefile's build tree looks
+# in the checkout's data/, so that installing elsewhere never changes that game.
 if(TARGET kavrin)
-  set(KAVRIN_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/kavrin)
+  if(NOT DEFINED KAVRIN_DATA_DIR)
+    set(KAVRIN_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/kavrin)
+  endif()
   target_compile_definitions(kavrin PRIVATE KAVRIN_DATA_DIR="${KAVRIN_DATA_DIR}")
   configure_file(${PROJECT_SOURCE_DIR}/docs/kavrin.6.in ${PROJECT_BINARY_DIR}/kavrin.6 @ONLY)
 

@@ -4,8 +4,8 @@
 
 #include "check.h"
 #include "console/pointer_press.h"
-#include "console/terminal/key_decoder.h"
-#include "console/terminal/terminal_replies.h"
+#include "vt/key_decoder.h"
+#include "vt/terminal_replies.h"
 
 namespace fuzz_checks {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 // Key characters and pointer presses, as they come.
 using Keys = std::vector<int>;
 
-Keys drain(console::KeyDecoder& decoder) {
+Keys drain(vt::KeyDecoder& decoder) {
   Keys keys;
   while (decoder.has_key()) keys.push_back(decoder.next_key());
   return keys;
@@ -25,7 +25,7 @@ bool is_key_character(int key) { return key >= 0 && key <= 255; }
 
 // All bytes in one read, then the Esc wait.
 Keys in_one_read(std::uint8_t erase, std::string_view bytes) {
-  console::KeyDecoder decoder(erase);
+  vt::KeyDecoder decoder(erase);
   decoder.feed(bytes);
   decoder.esc_timeout();
   return drain(decoder);
@@ -33,7 +33,7 @@ Keys in_one_read(std::uint8_t erase, std::string_view bytes) {
 
 // The same bytes over reads of 1, 2, 3, ... bytes, taking keys as they come.
 Keys in_growing_reads(std::uint8_t erase, std::string_view bytes) {
-  console::KeyDecoder decoder(erase);
+  vt::KeyDecoder decoder(erase);
   Keys keys;
   for (std::size_t at = 0, size = 1; at < bytes.size(); at += size, ++size) {
     decoder.feed(bytes.substr(at, size));
@@ -63,7 +63,7 @@ std::optional<std::string> check_keys(const Keys& keys, std::size_t input_size) 
 
 // Once the Esc wait has passed, the decoder starts afresh: a plain key comes out as itself.
 std::optional<std::string> check_nothing_held(std::uint8_t erase, std::string_view bytes) {
-  console::KeyDecoder decoder(erase);
+  vt::KeyDecoder decoder(erase);
   decoder.feed(bytes);
   decoder.esc_timeout();
   drain(decoder);
@@ -79,7 +79,7 @@ std::optional<std::string> check_nothing_held(std::uint8_t erase, std::string_vi
 
 // The Esc wait running out between any two reads never breaks the key characters.
 std::optional<std::string> check_with_waits(std::uint8_t erase, std::string_view bytes) {
-  console::KeyDecoder decoder(erase);
+  vt::KeyDecoder decoder(erase);
   Keys keys;
   for (std::size_t at = 0, size = 1; at < bytes.size(); at += size, size = size % 7 + 1) {
     decoder.feed(bytes.substr(at, size));
@@ -94,9 +94,9 @@ std::optional<std::string> check_with_waits(std::uint8_t erase, std::string_view
 // With the start-up query's answers still due: the answers are taken out in front of the
 // decoder, over reads of 1, 2, 3, ... bytes with the Esc wait running out now and then.
 Keys after_the_query(std::uint8_t erase, std::string_view bytes, std::size_t waits) {
-  console::TerminalReplies replies;
+  vt::TerminalReplies replies;
   replies.expect();
-  console::KeyDecoder decoder(erase);
+  vt::KeyDecoder decoder(erase);
   Keys keys;
   std::size_t reads = 0;
   for (std::size_t at = 0, size = 1; at < bytes.size(); at += size, ++size) {
@@ -126,9 +126,9 @@ std::optional<std::string> check_key_decoder(Bytes input) {
   if (auto problem = check_nothing_held(erase, bytes)) return problem;
   if (auto problem = check_with_waits(erase, bytes)) return problem;
 
-  console::TerminalReplies replies;
+  vt::TerminalReplies replies;
   replies.expect();
-  console::KeyDecoder decoder(erase);
+  vt::KeyDecoder decoder(erase);
   decoder.feed(replies.feed(bytes));
   decoder.feed(replies.esc_timeout());
   decoder.esc_timeout();

@@ -27,7 +27,7 @@ check:
 	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DKAVRIN_SANITIZE=ON -DKAVRIN_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@rm -rf $(SANITIZER_REPORTS) && mkdir -p $(SANITIZER_REPORTS) && chmod 1777 $(SANITIZER_REPORTS)
-	@$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	@$(SANITIZER_ENV) JOBS=$(JOBS) scripts/ctest-brief.sh sanitizers $(ASAN_BUILD)
 	@if [ -n "$$(ls -A $(SANITIZER_REPORTS))" ]; then \
 	  echo "Sanitizer reports:"; cat $(SANITIZER_REPORTS)/*; exit 1; fi
 	@echo "check: no sanitizer reports"

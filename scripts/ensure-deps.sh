@@ -1,28 +1,42 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages a make target needs are installed. As root with apt it
-# installs what is missing. Otherwise it names what is missing, once:
+# Makes sure the Debian packages a make target needs are installed; the packages of each group
+# are in scripts/packages.txt. As root with apt it installs what is missing. Otherwise it names
+# what is missing, once:
 #   - what the target cannot do without: it fails (status 1);
-#   - what only an optional part needs (fuzzing, the Debian package): status 2, with one line
-#     saying that PART is skipped when PART is given, else naming the packages;
+#   - what only an optional part needs (fuzzing, the Debian package, the browser build, some
+#     figures): status 2, with one line saying that PART is skipped when PART is given, else
+#     naming the packages;
 #   - libasound2-dev: one line saying the game is built silent, status 0.
-#   ensure-deps.sh play|test|fuzz|deb|screenshot [PART]
+#   ensure-deps.sh play|test|fuzz|deb|web|web-test|bench|screenshot [PART]
 # KAVRIN_DEPS_CHECKED=1 says the caller already checked the packages of play and test (make
 # test sets it for the makes it runs).
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 group=${1:-play}
 part=${2:-}
+
+# The packages of the groups named, from scripts/packages.txt.
+packages() {
+  local name
+  for name in "$@"; do
+    awk -v group="$name:" '$1 == group { $1 = ""; print }' scripts/packages.txt
+  done | xargs
+}
+read_packages() { read -r -a "$1" <<<"$(packages "${@:2}")"; }
 
 needed=()
 optional=()
 sound=()
 case $group in
-  play) needed=(g++ cmake make pkg-config) sound=(libasound2-dev) ;;
-  test) needed=(g++ cmake make pkg-config libgtest-dev libvterm-dev) sound=(libasound2-dev) ;;
-  # libFuzzer comes with clang; its runtime is in libclang-rt-14-dev.
-  fuzz) optional=(clang libclang-rt-14-dev) ;;
-  deb) optional=(build-essential debhelper dpkg-dev lintian cmake pkg-config libasound2-dev) ;;
-  screenshot) needed=(xvfb xterm xdotool imagemagick xfonts-base) ;;
+  play) read_packages needed play && read_packages sound sound ;;
+  test) read_packages needed play test && read_packages sound sound ;;
+  fuzz) read_packages optional fuzz ;;
+  deb) read_packages optional deb play sound ;;
+  web) read_packages optional web ;;
+  web-test) read_packages optional web web-test ;;
+  bench) read_packages optional bench ;;
+  screenshot) read_packages needed screenshot ;;
   *) echo "ensure-deps.sh: no such group: $group" >&2; exit 1 ;;
 esac
 if [[ ${KAVRIN_DEPS_CHECKED:-} == 1 && ( $group == play || $group == test ) ]]; then
@@ -38,11 +52,17 @@ apt_install() {
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@" >/dev/null
 }
 
+# Node and npm may come from elsewhere than Debian.
+present() {
+  installed "$1" || { [[ $1 == nodejs ]] && command -v node >/dev/null; } ||
+    { [[ $1 == npm ]] && command -v npm >/dev/null; }
+}
+
 # The tests of the sound through a real sound server want PipeWire; without it they are skipped.
 if [[ $group == test ]]; then
-  server=(pipewire pipewire-bin pipewire-alsa wireplumber)
+  read_packages server sound-server
   server_missing=()
-  for pkg in "${server[@]}"; do installed "$pkg" || server_missing+=("$pkg"); done
+  for pkg in "${server[@]}"; do present "$pkg" || server_missing+=("$pkg"); done
   if [[ ${#server_missing[@]} -gt 0 ]]; then
     if ! can_install || ! apt_install "${server_missing[@]}"; then
       echo "(no ${server_missing[*]}: the tests through a PipeWire sound server are skipped)"
@@ -52,7 +72,7 @@ fi
 
 missing_of() {
   local pkg
-  for pkg in "$@"; do installed "$pkg" || echo "$pkg"; done
+  for pkg in "$@"; do present "$pkg" || echo "$pkg"; done
 }
 mapfile -t missing_needed < <(missing_of "${needed[@]}")
 mapfile -t missing_optional < <(missing_of "${optional[@]}")
@@ -72,14 +92,14 @@ if [[ ${#missing_needed[@]} -gt 0 ]]; then
 fi
 if [[ ${#missing_optional[@]} -gt 0 ]]; then
   if [[ -n $part ]]; then
-    packages=${missing_optional[*]}
-    echo "$part: skipped, it needs $packages" \
-      "(sudo apt-get install $packages; as root make installs them)"
+    list=${missing_optional[*]}
+    echo "$part: skipped, it needs $list (sudo apt-get install $list; as root make installs them)"
   else
     echo "This needs these Debian packages: ${missing_optional[*]}" >&2
     echo "Install them with:  sudo apt-get install ${missing_optional[*]}" >&2
   fi
   exit 2
 fi
-echo "Sound needs libasound2-dev: this build is silent (sudo apt-get install libasound2-dev)"
+list=${missing_sound[*]}
+echo "Sound needs $list: this build is silent (sudo apt-get install $list)"
 exit 0

@@ -25,7 +25,9 @@ if ! (cd "$out/src" && dpkg-buildpackage -us -uc -b -j"${JOBS:-2}") >"$out/build
 fi
 echo "Built in $((SECONDS - start)) s: $out/kavrin_${version}_${arch}.deb"
 
-# Errors fail; warnings and notes are shown. (Its advice against running as root is left out.)
-lintian --fail-on error --display-info "$out/kavrin_${version}_${arch}.changes" \
+# Errors fail; warnings are shown. Its informational tags are left out (a C++ program with no
+# fortifiable call, machine code that reads as a misspelt word), and so is its advice against
+# running as root.
+lintian --fail-on error "$out/kavrin_${version}_${arch}.changes" \
   2> >(grep -v 'running with root privileges is not recommended' >&2) | tee "$out/lintian.log"
 echo "lintian: no errors"

@@ -50,10 +50,13 @@ man_page_renders() {
   [[ -z $warnings ]] || { echo "$warnings"; return 1; }
 }
 
-# The pty tests take the game from KAVRIN_BUILD_DIR: here the unpacked one.
+# The pty tests take the game from KAVRIN_BUILD_DIR: here the unpacked one. GoogleTest's own
+# report is shown only when the session fails.
 plays_on_a_terminal() {
+  local log=$root/pty-test.log
   KAVRIN_BUILD_DIR="$root/usr/games" "$build/tests/app/app_pty_test" --gtest_brief=1 \
-    --gtest_filter='BinaryOnATerminal.MenuMovesWithArrowKeysAndQuitRestoresTheTerminal'
+    --gtest_filter='BinaryOnATerminal.MenuMovesWithArrowKeysAndQuitRestoresTheTerminal' \
+    >"$log" 2>&1 || { cat "$log"; return 1; }
 }
 
 check "the package holds the game, its manual page, its tune and its copyright" has_files

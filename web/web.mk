@@ -9,6 +9,8 @@ WEB_PORT ?= 8080
 # Debian's emscripten finds its JavaScript helpers only through NODE_PATH. Its cache comes
 # built and frozen (FROZEN_CACHE), so every user builds from the shared one, read-only.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
+# emcmake's own echo of the command and CMake's report go to build-web/configure.log, shown
+# when the configuration fails.
 # Built for size, without exceptions (a throw stops the program, and the page reports it);
 # the empty flags clear what an older build tree may still have cached.
 WEB_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DKAVRIN_TESTS=OFF "-DCMAKE_CXX_FLAGS="
@@ -20,11 +22,13 @@ endif
 
 web:
 	@web/scripts/ensure-web-deps.sh build
-	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $(WEB_CMAKE_FLAGS) >/dev/null
+	@mkdir -p $(WEB_BUILD)
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $(WEB_CMAKE_FLAGS) \
+	  >$(WEB_BUILD)/configure.log 2>&1 || { cat $(WEB_BUILD)/configure.log; exit 1; }
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target kavrin_site $(WEB_EXTRA_TARGETS)
 
+# WEB_PORT=8081 make play-web serves on another port.
 play-web: web
-	@echo "Kavrin is at http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C here stops the server)"
 	@python3 web/scripts/serve.py $(WEB_BUILD)/site $(WEB_PORT)
 
 # Without root and without the browser's tools these two say in one line that they are skipped

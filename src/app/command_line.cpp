@@ -99,36 +99,44 @@ std::string usage_line() {
 
 std::string help_text(std::string_view installed_data_dir) {
   std::string help = usage_line();
-  help += "\n\n"
-          "Kavrin is a sliding-tile puzzle for an 80 x 25 colour terminal: slide fifteen\n"
-          "numbered tiles in a 4 x 4 frame until they read 1 to 15 in order.\n"
-          "\n"
-          "Options:\n";
+  help +=
+      "\n\n"
+      "Kavrin is a sliding-tile puzzle for an 80 x 25 colour terminal: slide fifteen\n"
+      "numbered tiles in a 4 x 4 frame until they read 1 to 15 in order.\n"
+      "\n"
+      "Options:\n";
   for (const Option& option : options) {
     std::string names = option_names(option);
     names.resize(std::max<std::size_t>(names.size() + 2, 16), ' ');
     help += "  " + names + std::string(option.help) + "\n";
   }
-  help += "\n"
-          "Menu:    Up/Down, Home/End, PgUp/PgDn move the bar; Enter or F10 chooses;\n"
-          "         the capital letter of an item chooses it at once; Esc closes the menu.\n"
-          "Puzzle:  the arrow keys slide a tile into the empty cell; S makes one random\n"
-          "         move; X makes one expert step (it may leave the puzzle unsolvable);\n"
-          "         M goes back to the menu.\n"
-          "Mouse:   a click on a menu item chooses it; on a tile in line with the empty\n"
-          "         cell it slides the tiles up to it; on M, S or X it acts as that key;\n"
-          "         in the colour palette it picks a colour, and a second click chooses\n"
-          "         it. While the game has the mouse, Shift+drag still selects text in\n"
-          "         xterm and VTE terminals; --no-mouse leaves the mouse to the terminal.\n"
-          "Leaving: Q in the menu (M gets there from the puzzle) saves the settings and\n"
-          "         quits. Ctrl+C is a key like any other. A page or a notice ends with\n"
-          "         any key.\n"
-          "\n"
-          "Files:\n"
-          "  tiles.sys     the colour and sound settings, in the current directory;\n"
-          "                read at start, written at quit\n"
-          "  tiletune.dmz  the tune played when the puzzle is solved; only read. Taken from\n"
-          "                the current directory, else from ";
+  help +=
+      "A long option may be shortened while it stays unambiguous: --no-m, --vers.\n"
+      "\n"
+      "Menu:    Up/Down, Home/End, PgUp/PgDn move the bar; Enter or F10 chooses;\n"
+      "         the capital letter of an item chooses it at once; Esc closes the menu.\n"
+      "Puzzle:  the arrow keys slide a tile into the empty cell; S makes one random\n"
+      "         move; X makes one expert step (it may leave the puzzle unsolvable);\n"
+      "         M goes back to the menu.\n"
+      "Winning: the screen stays as it is while a rising sweep and the tune play,\n"
+      "         about 5 s; the first key pressed meanwhile only ends the tune.\n"
+      "Sound:   the Sound Setup duration is in hundredths of a second, and the sweep\n"
+      "         lasts 37 times it: 5, the default, is a 1.9 s sweep, each 1 more adds\n"
+      "         0.37 s (100 is 37 s, which no key cuts short); 0 is silent.\n"
+      "Mouse:   a click on a menu item chooses it; on a tile in line with the empty\n"
+      "         cell it slides the tiles up to it; on M, S or X it acts as that key;\n"
+      "         in the colour palette it picks a colour, and a second click chooses\n"
+      "         it. While the game has the mouse, Shift+drag still selects text in\n"
+      "         xterm and VTE terminals; --no-mouse leaves the mouse to the terminal.\n"
+      "Leaving: Q in the menu (M gets there from the puzzle) saves the settings and\n"
+      "         quits. Ctrl+C is a key like any other. A page or a notice ends with\n"
+      "         any key.\n"
+      "\n"
+      "Files:\n"
+      "  tiles.sys     the colour and sound settings, in the current directory;\n"
+      "                read at start, written at quit\n"
+      "  tiletune.dmz  the tune played when the puzzle is solved; only read. Taken from\n"
+      "                the current directory, else from ";
   help += std::string(installed_data_dir) + "\n";
   return help;
 }

@@ -12,8 +12,8 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "common/random.h"
-#include "console/speaker/speaker.h"
-#include "console/terminal/terminal_device.h"
+#include "speaker/open_speaker.h"
+#include "tty/terminal_device.h"
 
 // Where `cmake --install` puts the shipped tune; the build passes it in.
 #ifndef KAVRIN_DATA_DIR
@@ -26,11 +26,11 @@ constexpr std::string_view installed_data_dir = KAVRIN_DATA_DIR;
 
 class TerminalFrontend final : public app::Frontend {
  public:
-  explicit TerminalFrontend(console::MouseReporting mouse) : mouse_(mouse) {}
+  explicit TerminalFrontend(vt::MouseReporting mouse) : mouse_(mouse) {}
 
   console::Device* open(std::string& error) override {
-    device_ = console::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO,
-                                            console::open_speaker(console::system_clock()), error,
+    device_ = tty::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO,
+                                            speaker::open_speaker(speaker::system_clock()), error,
                                             mouse_);
     return device_.get();
   }
@@ -39,8 +39,8 @@ class TerminalFrontend final : public app::Frontend {
   }
 
  private:
-  console::MouseReporting mouse_;
-  std::unique_ptr<console::TerminalDevice> device_;
+  vt::MouseReporting mouse_;
+  std::unique_ptr<tty::TerminalDevice> device_;
 };
 
 }  // namespace
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   if (auto status = app::answer_command_line(line, installed_data_dir, std::cout, std::cerr)) {
     return *status;
   }
-  TerminalFrontend frontend(line.mouse ? console::MouseReporting::on
-                                      : console::MouseReporting::off);
+  TerminalFrontend frontend(line.mouse ? vt::MouseReporting::on
+                                      : vt::MouseReporting::off);
   app::Program program("", std::make_unique<common::TimeMixedRandom>(),
                        std::string(installed_data_dir));
   // Caught here so that the stack unwinds and the terminal is given back before the report.

@@ -1,18 +1,14 @@
 #include "app/menu_helpers.h"
 
+#include <algorithm>
+
 namespace app {
 
 int longest_length(std::span<const std::string_view> items) {
   int longest = 0;
-  for (std::string_view item : items) longest = larger(longest, static_cast<int>(item.size()));
+  for (std::string_view item : items) longest = std::max(longest, static_cast<int>(item.size()));
   return longest;
 }
-
-int item_count(std::span<const std::string_view> items) { return static_cast<int>(items.size()); }
-
-int smaller(int a, int b) { return a < b ? a : b; }
-
-int larger(int a, int b) { return a > b ? a : b; }
 
 unsigned char upper_case(unsigned char c) {
   return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;

@@ -7,10 +7,6 @@ namespace app {
 
 // The length of the longest string, 0 for none.
 int longest_length(std::span<const std::string_view> items);
-int item_count(std::span<const std::string_view> items);
-
-int smaller(int a, int b);
-int larger(int a, int b);
 
 // Only a-z and A-Z change case; every other byte stays as it is.
 unsigned char upper_case(unsigned char c);

@@ -1,5 +1,7 @@
 #include "app/popup_menu.h"
 
+#include <algorithm>
+
 #include "app/menu_helpers.h"
 #include "common/window_numbers.h"
 #include "console/frame.h"
@@ -42,7 +44,7 @@ std::optional<int> item_at(const ItemLines& lines, const Key& press) {
 
 MenuState act_on_key(const Key& key, int line, std::span<const std::string_view> items,
                      const ItemLines& lines) {
-  const int last = item_count(items) - 1;
+  const int last = static_cast<int>(items.size()) - 1;
   switch (key.kind) {
     case KeyKind::esc: return {-1, MenuStatus::esc};
     case KeyKind::fkey:
@@ -70,8 +72,8 @@ MenuState act_on_key(const Key& key, int line, std::span<const std::string_view>
 }
 
 void write_items(console::Console& console, std::span<const std::string_view> items, int width) {
-  for (int i = 0; i < item_count(items); ++i)
-    console.write_field(i, 0, width, items[static_cast<std::size_t>(i)]);
+  int line = 0;
+  for (std::string_view item : items) console.write_field(line++, 0, width, item);
 }
 
 // The key loop: the bar is shown while a key is awaited and taken off before it is acted on.
@@ -94,14 +96,14 @@ MenuState run_keys(console::Console& console, std::span<const std::string_view> 
 std::optional<MenuGeometry> menu_geometry(int row, int col, int frame_attr,
                                           std::span<const std::string_view> items,
                                           std::string_view title) {
-  const int interior_width = larger(longest_length(items), static_cast<int>(title.size()) + 4);
-  const int count = item_count(items);
+  const int interior_width = std::max(longest_length(items), static_cast<int>(title.size()) + 4);
+  const int count = static_cast<int>(items.size());
   if (count == 0) return std::nullopt;
   const int border = frame_attr == 0 ? 0 : 2;
   const int height = count + border;
   const int width = interior_width + border;
-  return MenuGeometry{interior_width, smaller(row, console::screen_rows - height),
-                      smaller(col, console::screen_cols - width), height, width};
+  return MenuGeometry{interior_width, std::min(row, console::screen_rows - height),
+                      std::min(col, console::screen_cols - width), height, width};
 }
 
 std::optional<unsigned char> selection_letter(std::string_view item) {
@@ -113,13 +115,15 @@ std::optional<unsigned char> selection_letter(std::string_view item) {
 
 std::optional<int> match_letter(std::span<const std::string_view> items, unsigned char typed) {
   const unsigned char upper = upper_case(typed);
-  for (int i = 0; i < item_count(items); ++i) {
-    if (selection_letter(items[static_cast<std::size_t>(i)]) == upper) return i;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (selection_letter(items[i]) == upper) return static_cast<int>(i);
   }
   const unsigned char lower = lower_case(typed);
-  for (int i = 0; i < item_count(items); ++i) {
-    const std::string_view item = items[static_cast<std::size_t>(i)];
-    if (!item.empty() && static_cast<unsigned char>(item.front()) == lower) return i;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string_view item = items[i];
+    if (!item.empty() && static_cast<unsigned char>(item.front()) == lower) {
+      return static_cast<int>(i);
+    }
   }
   return std::nullopt;
 }
@@ -130,13 +134,14 @@ std::optional<int> popup_menu(console::Console& console, int row, int col, int a
   const std::optional<MenuGeometry> g = menu_geometry(row, col, frame_attr, items, title);
   if (!g) return std::nullopt;
   // A window the console refuses must not leave the keys to act on, and close, the caller's.
-  if (!console.open_window(common::menu_window, attr, frame_attr, title, g->row, g->col, g->height,
-                           g->width)) {
+  if (!console.open_window(common::menu_window, {attr, frame_attr}, title,
+                           {g->row, g->col, g->height, g->width})) {
     return std::nullopt;
   }
   write_items(console, items, g->interior_width);
-  const int first_line = smaller(larger(start_choice - 1, 0), item_count(items) - 1);
-  const ItemLines lines = item_lines(*g, frame_attr, item_count(items));
+  const int count = static_cast<int>(items.size());
+  const int first_line = std::clamp(start_choice - 1, 0, count - 1);
+  const ItemLines lines = item_lines(*g, frame_attr, count);
   const MenuState end = run_keys(console, items, lines, attr, first_line);
   int choice = 0;
   if (end.status != MenuStatus::esc) {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/shell.h"
-#include "common/context.h"
+#include "context/context.h"
 
 namespace app {
 namespace {
@@ -72,7 +72,7 @@ std::optional<store::LoadError> Program::load_if_present(const std::filesystem::
 }
 
 std::optional<store::SaveError> Program::play(console::Console& console) {
-  common::Context ctx{console, facts_, *random_};
+  context::Context ctx{console, facts_, *random_};
   Shell shell(ctx, dir_ / settings_file_name);
   shell.show_title_screen();
   return shell.main_menu_loop();

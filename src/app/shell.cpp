@@ -43,13 +43,14 @@ int frame_attr_of(const store::FactStore& facts, int n, ColorItem item, int fall
 
 }  // namespace
 
-Shell::Shell(common::Context& ctx, std::filesystem::path settings_file)
+Shell::Shell(context::Context& ctx, std::filesystem::path settings_file)
     : ctx_(ctx), settings_file_(std::move(settings_file)) {}
 
 void Shell::show_title_screen() {
   const int background = window_attr_of(ctx_.facts, 0, ColorItem::bkgrd, 0x07);
-  ctx_.console.open_window(common::background_window, background, 0, "", 0, 0,
-                           console::screen_rows, console::screen_cols);
+  ctx_.console.open_window(common::background_window, {.attr = background, .frame_attr = 0}, "",
+                           {.row = 0, .col = 0, .height = console::screen_rows,
+                            .width = console::screen_cols});
   ctx_.console.move_cursor(24, 12);
   ctx_.console.put_text(title_notice);
   if (!ctx_.facts.first<store::Duration>()) {
@@ -62,10 +63,11 @@ std::optional<store::SaveError> Shell::main_menu_loop() {
   const int attr = window_attr_of(ctx_.facts, 1, ColorItem::tile, 0x70);
   const int frame_attr = frame_attr_of(ctx_.facts, 2, ColorItem::tile, 0x07);
   for (;;) {
-    const int choice = popup_menu(ctx_.console, main_menu_row, main_menu_col, attr, frame_attr,
-                                  main_menu_items, main_menu_title, 0)
-                           .value_or(0);
-    if (choice == quit_choice) break;
+    const auto choice = static_cast<MenuChoice>(popup_menu(ctx_.console, main_menu_row,
+                                                           main_menu_col, attr, frame_attr,
+                                                           main_menu_items, main_menu_title, 0)
+                                                    .value_or(0));
+    if (choice == MenuChoice::quit) break;
     run_menu_choice(choice);
   }
   if (auto error = quit()) return error;
@@ -73,22 +75,23 @@ std::optional<store::SaveError> Shell::main_menu_loop() {
   return std::nullopt;
 }
 
-bool Shell::run_menu_choice(int choice) {
+bool Shell::run_menu_choice(MenuChoice choice) {
   switch (choice) {
-    case 1: puzzle::play_puzzle(ctx_); return true;
-    case 2: setup::color_setup(ctx_); return true;
-    case 3: setup::sound_setup(ctx_); return true;
-    case 4:
+    case MenuChoice::none: return false;
+    case MenuChoice::work_the_puzzle: puzzle::play_puzzle(ctx_); return true;
+    case MenuChoice::color_setup: setup::color_setup(ctx_); return true;
+    case MenuChoice::sound_setup: setup::sound_setup(ctx_); return true;
+    case MenuChoice::program_info:
       ctx_.console.clear_window();
       info::show_info_page(ctx_.console, info::Page::program_page);
       return true;
-    case 5:
+    case MenuChoice::money_matters:
       ctx_.console.clear_window();
       info::show_info_page(ctx_.console, info::Page::notice_page);
       return true;
-    case quit_choice: return !quit();
-    default: return false;
+    case MenuChoice::quit: return !quit();
   }
+  return false;
 }
 
 std::optional<store::SaveError> Shell::quit() {

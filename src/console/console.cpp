@@ -6,7 +6,7 @@
 
 #include "console/console_state.h"
 #include "console/device.h"
-#include "console/speaker/pc_timer.h"
+#include "console/pc_timer.h"
 
 namespace console {
 
@@ -70,10 +70,9 @@ int Console::Impl::wait_key(CursorView view) {
 Console::Console(Device& device) : impl_(std::make_unique<Impl>(device)) {}
 Console::~Console() = default;
 
-bool Console::open_window(int number, int attr, int frame_attr, std::string_view title, int row,
-                          int col, int height, int width) {
+bool Console::open_window(int number, WindowColors colors, std::string_view title, Rect outer) {
   if (number < 1 || number > 127) return false;
-  return impl_->open(number, attr, frame_attr, title, Rect{row, col, height, width});
+  return impl_->open(number, colors.attr, colors.frame_attr, title, outer);
 }
 
 bool Console::select_window(int number) { return impl_->stack.raise_number(number); }

@@ -7,10 +7,20 @@
 #include <vector>
 
 #include "console/frame.h"
+#include "console/window.h"
 
 namespace console {
 
 class Device;
+
+// A window's two attributes: its interior's and its frame's (0: no frame).
+struct WindowColors {
+  int attr = 0;
+  int frame_attr = 0;
+};
+
+// What the palette recolours: the current window's interior or its frame.
+enum class PaletteTarget { interior, frame };
 
 // What query_window reports, in the form open_window takes.
 struct WindowInfo {
@@ -47,8 +57,7 @@ class Console {
   // Opens a window on top and makes it current; its interior starts blank in attr with the
   // cursor at (0, 0). Fails, changing nothing, beyond 31 windows, for a number outside 1-127,
   // or for a rectangle off the screen or too small to hold its frame and one interior cell.
-  bool open_window(int number, int attr, int frame_attr, std::string_view title, int row, int col,
-                   int height, int width);
+  bool open_window(int number, WindowColors colors, std::string_view title, Rect outer);
   // Brings the newest window with this number to the front, as it was last left.
   bool select_window(int number);
   // Removes the current window; the window current when it was opened (else the newest left)
@@ -82,12 +91,11 @@ class Console {
   // not shown); after Esc the echo stays on the screen as typed. Pointer presses are ignored.
   std::optional<std::string> read_line();
 
-  // The interactive colour palette over the current window: mode 1 its frame, otherwise its
-  // interior. A starting value outside 0-127 (settings may hold any 16-bit value) is kept
+  // The interactive colour palette over the current window, for its frame or its interior. A starting value outside 0-127 (settings may hold any 16-bit value) is kept
   // until a key moves the highlight, which stands on the value's low seven bits; Esc gives
   // back the exact starting value. A pointer press on a colour's cell moves the highlight
   // there, and one on the highlighted cell acts as Enter.
-  void pick_colors(int mode);
+  void pick_colors(PaletteTarget target);
 
   // Duration in hundredths of a second, read as unsigned 16 bits; 40 Hz or less is no tone
   // and no wait. Returns when the tone has ended.

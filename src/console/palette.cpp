@@ -120,12 +120,13 @@ void draw_palette(WindowStack& stack, int value) {
 
 }  // namespace
 
-void Console::pick_colors(int mode) {
+void Console::pick_colors(PaletteTarget part) {
   WindowStack& stack = impl_->stack;
   if (stack.empty()) return;
   const std::uint64_t target = stack.front().serial;
-  const int start = mode == 1 ? stack.front().frame_attr() : stack.front().attr();
-  auto give = [&](int value) { mode == 1 ? frame_window(value) : recolor_window(value); };
+  const bool frame = part == PaletteTarget::frame;
+  const int start = frame ? stack.front().frame_attr() : stack.front().attr();
+  auto give = [&](int value) { frame ? frame_window(value) : recolor_window(value); };
 
   // The palette is the console's own window: it opens even when the program has 31.
   stack.push(Window(palette_window_number, palette_attr, palette_frame_attr, "", palette_rect));

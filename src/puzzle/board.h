@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/context.h"
+#include "context/context.h"
 #include "keys/key.h"
 #include "store/fact_store.h"
 
@@ -81,10 +81,10 @@ std::vector<int> slide_cells(int blank, int pressed);
 // Moves the tile in cell `from` into the empty cell `blank`, redrawing only that tile, with a
 // click. `from` = 0 is no move and succeeds; a cell without a tile fails and changes nothing.
 // Neighbourhood is not checked: the expert scramble jumps tiles across the board.
-bool move_tile(common::Context& ctx, int blank, int from);
+bool move_tile(context::Context& ctx, int blank, int from);
 
 // Deals the start board column by column, a click per tile; only when no board exists.
-void build_start_board(common::Context& ctx);
+void build_start_board(context::Context& ctx);
 
 // Tiles 1..15 in cells 101..115, whatever the stored order of the db facts.
 bool is_solved(const store::FactStore& facts);

@@ -34,7 +34,7 @@ bool is_arrow(const keys::Key& key) {
          key.kind == keys::KeyKind::left || key.kind == keys::KeyKind::right;
 }
 
-void greet_if_solved(common::Context& ctx) {
+void greet_if_solved(context::Context& ctx) {
   if (!is_solved(ctx.facts)) return;
   sound::play_sweep(ctx);
   sound::play_tune(ctx);
@@ -42,7 +42,7 @@ void greet_if_solved(common::Context& ctx) {
 
 // One move_tile per tile, nearest the empty cell first, so each is drawn and heard as an
 // arrow's move would be.
-void slide_to(common::Context& ctx, int blank, int pressed) {
+void slide_to(context::Context& ctx, int blank, int pressed) {
   int empty = blank;
   for (const int cell : slide_cells(blank, pressed)) {
     if (!move_tile(ctx, empty, cell)) return;
@@ -52,7 +52,7 @@ void slide_to(common::Context& ctx, int blank, int pressed) {
 
 // A press on a legend is its key; on a tile in line with the empty cell it slides the tiles
 // up to it; anywhere else it is a key without an action.
-bool handle_press(common::Context& ctx, const keys::Key& press, int blank) {
+bool handle_press(context::Context& ctx, const keys::Key& press, int blank) {
   if (const auto key = legend_key_at(press.row, press.col)) {
     return handle_key(ctx, keys::Key{keys::KeyKind::char_, 0, static_cast<unsigned char>(*key)},
                       blank);
@@ -64,14 +64,14 @@ bool handle_press(common::Context& ctx, const keys::Key& press, int blank) {
 
 }  // namespace
 
-void play_puzzle(common::Context& ctx) {
+void play_puzzle(context::Context& ctx) {
   const HiddenCursor hidden{ctx.console};
   draw_puzzle_screen(ctx);
   show_board(ctx);
   play_loop(ctx);
 }
 
-void play_loop(common::Context& ctx) {
+void play_loop(context::Context& ctx) {
   for (;;) {
     const int blank = blank_cell(ctx.facts).value_or(0);
     const keys::Key key = keys::read_key(ctx.console);
@@ -79,7 +79,7 @@ void play_loop(common::Context& ctx) {
   }
 }
 
-bool handle_key(common::Context& ctx, const keys::Key& key, int blank) {
+bool handle_key(context::Context& ctx, const keys::Key& key, int blank) {
   if (key.kind == keys::KeyKind::press) return handle_press(ctx, key, blank);
   // A random move that happens to solve the board is not greeted: only the player's are.
   if (is_char(key, 's')) {

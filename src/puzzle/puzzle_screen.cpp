@@ -62,7 +62,7 @@ void close_earlier_puzzle_windows(console::Console& console) {
   console.select_window(current);
 }
 
-void recolor_tiles(common::Context& ctx) {
+void recolor_tiles(context::Context& ctx) {
   for (const CellPosition& cell : cell_positions()) {
     const auto tile = tile_in_cell(ctx.facts, cell.cell);
     const auto k = tile ? tile_of_label(tile->label) : std::nullopt;
@@ -86,7 +86,7 @@ std::optional<char> legend_key_at(int row, int col) {
   return std::nullopt;
 }
 
-void draw_puzzle_screen(common::Context& ctx) {
+void draw_puzzle_screen(context::Context& ctx) {
   auto& console = ctx.console;
   close_earlier_puzzle_windows(console);
   console.move_cursor(0, 0);
@@ -94,11 +94,13 @@ void draw_puzzle_screen(common::Context& ctx) {
   console.move_cursor(24, 0);
   console.put_text(bottom_legend);
   const auto puzzle = colors_of(ctx.facts, 0, ColorItem::frame);
-  console.open_window(puzzle_window, puzzle.window_attr, puzzle.frame_attr, "", 4, 28, 16, 24);
-  console.open_window(cursor_window, puzzle.window_attr, 0, "", 5, 29, 1, 1);
+  console.open_window(puzzle_window, {puzzle.window_attr, puzzle.frame_attr}, "",
+                      {.row = 4, .col = 28, .height = 16, .width = 24});
+  console.open_window(cursor_window, {.attr = puzzle.window_attr, .frame_attr = 0}, "",
+                      {.row = 5, .col = 29, .height = 1, .width = 1});
 }
 
-void show_board(common::Context& ctx) {
+void show_board(context::Context& ctx) {
   auto& console = ctx.console;
   const int screen = colors_of(ctx.facts, 0, ColorItem::bkgrd).window_attr;
   const int frame = colors_of(ctx.facts, 0, ColorItem::frame).frame_attr;

@@ -9,16 +9,16 @@ namespace puzzle {
 
 namespace {
 
-void constrained_step(common::Context& ctx) {
+void constrained_step(context::Context& ctx) {
   const auto blank = blank_cell(ctx.facts);
   if (!blank) return;
   const auto target = target_cell(random_direction(ctx.random), *blank);
   if (!target) return;
-  sound::sound_effect(ctx, sound::click);
+  sound::sound_effect(ctx, sound::Effect::click);
   move_tile(ctx, *blank, *target);
 }
 
-void expert_step(common::Context& ctx) {
+void expert_step(context::Context& ctx) {
   const int x = random_cell(ctx.random);
   const int y = random_cell(ctx.random);
   if (x == y) return;
@@ -27,7 +27,7 @@ void expert_step(common::Context& ctx) {
 
 }  // namespace
 
-void scramble(common::Context& ctx, ScrambleMode mode) {
+void scramble(context::Context& ctx, ScrambleMode mode) {
   switch (mode) {
     case ScrambleMode::expert: expert_step(ctx); break;
     case ScrambleMode::constrained: constrained_step(ctx); break;
@@ -46,10 +46,10 @@ keys::Key random_direction(common::Random& random) {
   return keys::Key{directions[static_cast<std::size_t>(v % 4)]};
 }
 
-void double_jump(common::Context& ctx, int x, int y) {
+void double_jump(context::Context& ctx, int x, int y) {
   const auto blank = blank_cell(ctx.facts);
   if (!blank || !move_tile(ctx, *blank, x)) return;
-  sound::sound_effect(ctx, sound::chirp);
+  sound::sound_effect(ctx, sound::Effect::chirp);
   move_tile(ctx, x, y);
 }
 

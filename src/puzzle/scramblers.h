@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/context.h"
+#include "context/context.h"
 #include "common/random.h"
 #include "keys/key.h"
 
@@ -11,7 +11,7 @@ enum class ScrambleMode { expert = 1, constrained = 2 };
 
 // Constrained: one random legal move, as the matching arrow key would make it, so the board
 // stays as solvable as it was. Expert: two tiles jump across the board, which may change that.
-void scramble(common::Context& ctx, ScrambleMode mode);
+void scramble(context::Context& ctx, ScrambleMode mode);
 
 // 101..115, from round_to_int(r × 100) mod 15, so the cells are not drawn uniformly.
 int random_cell(common::Random& random);
@@ -20,6 +20,6 @@ keys::Key random_direction(common::Random& random);
 
 // The tile of x jumps into the empty cell, a chirp, then the tile of y jumps into x. Nothing at
 // all when x is the empty cell.
-void double_jump(common::Context& ctx, int x, int y);
+void double_jump(context::Context& ctx, int x, int y);
 
 }  // namespace puzzle

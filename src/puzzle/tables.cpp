@@ -9,20 +9,24 @@ namespace puzzle {
 namespace {
 
 // Tile windows are 3 × 5 with their frames, so the cells tile rows 6..17, columns 30..49.
+// clang-format off
 constexpr std::array<CellPosition, 16> cell_table{{
     {101, 6, 30}, {105, 9, 30}, {109, 12, 30}, {113, 15, 30},
     {102, 6, 35}, {106, 9, 35}, {110, 12, 35}, {114, 15, 35},
     {103, 6, 40}, {107, 9, 40}, {111, 12, 40}, {115, 15, 40},
     {104, 6, 45}, {108, 9, 45}, {112, 12, 45}, {116, 15, 45},
 }};
+// clang-format on
 
 // Dealt into cell_table's first 15 cells in turn, this leaves 1 and 2, 14 and 15 exchanged.
+// clang-format off
 constexpr std::array<TileLabel, 15> label_table{{
     {2, " 2"}, {5, " 5"}, {9, " 9"}, {13, "13"},
     {1, " 1"}, {6, " 6"}, {10, "10"}, {15, "15"},
     {3, " 3"}, {7, " 7"}, {11, "11"}, {14, "14"},
     {4, " 4"}, {8, " 8"}, {12, "12"},
 }};
+// clang-format on
 
 }  // namespace
 

@@ -12,11 +12,11 @@ namespace puzzle {
 namespace {
 
 // Opens the tile window at the cell, in the tile colours of its parity, and writes the label.
-void draw_tile(common::Context& ctx, int window, const std::string& label, const CellPosition& at) {
+void draw_tile(context::Context& ctx, int window, const std::string& label, const CellPosition& at) {
   const auto colors = scheme::item_colors(ctx.facts, window, store::ColorItem::tile)
                           .value_or(scheme::WindowColors{0x70, 0x07});
-  ctx.console.open_window(window, colors.window_attr, colors.frame_attr, "", at.row, at.col,
-                          tile_height, tile_width);
+  ctx.console.open_window(window, {colors.window_attr, colors.frame_attr}, "",
+                          {at.row, at.col, tile_height, tile_width});
   ctx.console.put_text(label);
 }
 
@@ -28,7 +28,7 @@ store::Blank blank_fact(int cell) { return store::Blank{static_cast<std::int16_t
 
 }  // namespace
 
-bool move_tile(common::Context& ctx, int blank, int from) {
+bool move_tile(context::Context& ctx, int blank, int from) {
   if (from == 0) return true;
   const auto tile = tile_in_cell(ctx.facts, from);
   const auto to = cell_position(blank);
@@ -39,7 +39,7 @@ bool move_tile(common::Context& ctx, int blank, int from) {
   ctx.console.select_window(tile->window);
   ctx.console.close_window();
   draw_tile(ctx, tile->window, tile->label, *to);
-  sound::sound_effect(ctx, sound::click);
+  sound::sound_effect(ctx, sound::Effect::click);
 
   ctx.facts.remove_fact(db_fact(from, tile->label, tile->window));
   ctx.facts.add_fact(db_fact(blank, tile->label, tile->window));
@@ -48,7 +48,7 @@ bool move_tile(common::Context& ctx, int blank, int from) {
   return true;
 }
 
-void build_start_board(common::Context& ctx) {
+void build_start_board(context::Context& ctx) {
   if (board_exists(ctx.facts)) return;
   const auto cells = cell_positions();
   const auto labels = tile_labels();
@@ -57,7 +57,7 @@ void build_start_board(common::Context& ctx) {
     const std::string label{labels[k].label};
     const int window = common::tile_window(labels[k].tile);
     draw_tile(ctx, window, label, cells[k]);
-    sound::sound_effect(ctx, sound::click);
+    sound::sound_effect(ctx, sound::Effect::click);
     ctx.facts.add_fact(db_fact(cells[k].cell, label, window));
   }
   ctx.facts.add_fact(blank_fact(cells.back().cell));

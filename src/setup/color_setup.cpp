@@ -19,13 +19,13 @@ namespace {
 
 using store::ColorItem;
 
+using console::PaletteTarget;
+
 using common::background_window;
 using common::puzzle_window;
 
 constexpr int odd_sample_window = common::tile_window(15);
 constexpr int even_sample_window = common::tile_window(14);
-
-enum class Part { interior = 0, frame = 1 };
 
 // The colours as the windows hold them after the dialogue.
 struct Chosen {
@@ -41,29 +41,36 @@ struct Chosen {
 struct Step {
   std::string_view prompt;
   std::vector<int> windows;
-  Part part;
+  PaletteTarget part;
   console::WindowInfo Chosen::*read_back;
 };
 
 const std::array<Step, 6>& later_steps() {
+  // clang-format off
   static const std::array<Step, 6> steps{{
-      {"Select color for puzzle background", {puzzle_window}, Part::interior, nullptr},
-      {"Select color for puzzle frame", {puzzle_window}, Part::frame, &Chosen::puzzle},
+      {"Select color for puzzle background", {puzzle_window}, PaletteTarget::interior, nullptr},
+      {"Select color for puzzle frame", {puzzle_window}, PaletteTarget::frame, &Chosen::puzzle},
       {"Select color for ODD-numbered tile FACES", {puzzle_window, odd_sample_window},
-       Part::interior, nullptr},
+       PaletteTarget::interior, nullptr},
       {"Select color for ODD-numbered tile BORDERS", {puzzle_window, odd_sample_window},
-       Part::frame, &Chosen::odd_tile},
+       PaletteTarget::frame, &Chosen::odd_tile},
       {"Select color for EVEN-numbered tile FACES",
-       {puzzle_window, odd_sample_window, even_sample_window}, Part::interior, nullptr},
+       {puzzle_window, odd_sample_window, even_sample_window}, PaletteTarget::interior, nullptr},
       {"Select color for EVEN-numbered tile BORDERS",
-       {puzzle_window, odd_sample_window, even_sample_window}, Part::frame, &Chosen::even_tile},
+       {puzzle_window, odd_sample_window, even_sample_window}, PaletteTarget::frame,
+       &Chosen::even_tile},
   }};
+  // clang-format on
   return steps;
 }
 
 bool refuse(console::Console& console) {
   // With no room for the notice, writing and closing would hit whatever window is current.
-  if (!console.open_window(common::color_setup_notice_window, 7, 7, "", 8, 5, 6, 70)) return false;
+  const console::Rect notice{.row = 8, .col = 5, .height = 6, .width = 70};
+  if (!console.open_window(common::color_setup_notice_window, {.attr = 7, .frame_attr = 7}, "",
+                           notice)) {
+    return false;
+  }
   console.put_text("  Sorry -- Color Setup can be changed only after the puzzle has");
   console.put_newline();
   console.put_text("  been drawn. From the main menu, choose \"Work the Puzzle\".");
@@ -87,7 +94,7 @@ int choose_screen_color(console::Console& console) {
   put_text_at(console, 5, 35, "color palette; 'Enter' selects the");
   put_text_at(console, 6, 35, "currently highlighted colors.");
   put_text_at(console, 8, 35, "Select color for screen background");
-  console.pick_colors(static_cast<int>(Part::interior));
+  console.pick_colors(PaletteTarget::interior);
   console.clear_window();
   return console.query_window().attr;
 }
@@ -98,7 +105,7 @@ void run_step(console::Console& console, const Step& step) {
   console.clear_window();
   put_text_at(console, 21, 33, step.prompt);
   for (int window : step.windows) console.select_window(window);
-  console.pick_colors(static_cast<int>(step.part));
+  console.pick_colors(step.part);
 }
 
 Chosen run_dialogue(console::Console& console) {
@@ -129,7 +136,7 @@ void store_colors(store::FactStore& facts, const Chosen& chosen) {
 
 }  // namespace
 
-bool color_setup(common::Context& ctx) {
+bool color_setup(context::Context& ctx) {
   // The dialogue works on the puzzle's own windows, which exist only once it was drawn.
   if (!puzzle::board_exists(ctx.facts)) return refuse(ctx.console);
   store_colors(ctx.facts, run_dialogue(ctx.console));

@@ -17,7 +17,7 @@ namespace {
 // screen always adds one, so in the program this does not happen.
 std::int16_t current_duration(const store::FactStore& facts) {
   const auto first = facts.first<store::Duration>();
-  return first ? first->d : std::int16_t{0};
+  return first ? first->hundredths : std::int16_t{0};
 }
 
 void show_explanation(console::Console& console, std::int16_t duration) {
@@ -44,7 +44,7 @@ void replace_duration(store::FactStore& facts, std::int16_t shown, std::int16_t 
 
 }  // namespace
 
-void sound_setup(common::Context& ctx) {
+void sound_setup(context::Context& ctx) {
   console::Console& console = ctx.console;
   for (;;) {
     console.clear_window();

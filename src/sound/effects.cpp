@@ -25,7 +25,7 @@ void play_click(console::Console& console) {
 }
 
 // Both pitches are drawn before the first tone sounds; 40 Hz or less is silence.
-void play_chirp(common::Context& ctx) {
+void play_chirp(context::Context& ctx) {
   const double r1 = ctx.random.random_real();
   const double r2 = ctx.random.random_real();
   ctx.console.play_tone(tick, common::round_to_int(1000.0 * r1));
@@ -34,20 +34,20 @@ void play_chirp(common::Context& ctx) {
 
 }  // namespace
 
-bool sound_effect(common::Context& ctx, int kind) {
+bool sound_effect(context::Context& ctx, Effect kind) {
   switch (kind) {
-    case click: play_click(ctx.console); return true;
-    case chirp: play_chirp(ctx); return true;
-    default: return false;
+    case Effect::click: play_click(ctx.console); return true;
+    case Effect::chirp: play_chirp(ctx); return true;
   }
+  return false;
 }
 
-bool play_sweep(common::Context& ctx) {
+bool play_sweep(context::Context& ctx) {
   const auto duration = ctx.facts.first<store::Duration>();
   if (!duration) return false;
   // A negative setting plays as 0, "no sound": read as unsigned by the loudspeaker it would
   // hold the program in one tone for hours. The setting itself stays as it is.
-  const std::int16_t d = duration->d < 0 ? std::int16_t{0} : duration->d;
+  const std::int16_t d = duration->hundredths < 0 ? std::int16_t{0} : duration->hundredths;
   const std::int16_t long_d = common::wrap16(5 * d);
   ctx.console.play_tone(long_d, 500);
   ctx.console.play_tone(long_d, 370);

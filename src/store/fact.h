@@ -45,7 +45,7 @@ struct Colors {
 };
 // The sound duration setting, hundredths of a second per step of the sweep.
 struct Duration {
-  std::int16_t d = 0;
+  std::int16_t hundredths = 0;
   friend bool operator==(const Duration&, const Duration&) = default;
 };
 // One phrase of the tune: (length, pitch) pairs.
@@ -55,12 +55,12 @@ struct Notes {
 };
 // The tune's length multiplier.
 struct Factor {
-  std::int16_t f = 0;
+  std::int16_t length_factor = 0;
   friend bool operator==(const Factor&, const Factor&) = default;
 };
 // The tune's pitch multiplier.
 struct Octave {
-  std::int16_t o = 0;
+  std::int16_t pitch_factor = 0;
   friend bool operator==(const Octave&, const Octave&) = default;
 };
 

@@ -54,10 +54,10 @@ void put_arguments_of(std::string& out, const Fact& fact) {
         if constexpr (std::is_same_v<T, Db>) put_arguments(out, f.cell, f.label, f.window);
         if constexpr (std::is_same_v<T, Blank>) put_arguments(out, f.cell);
         if constexpr (std::is_same_v<T, Colors>) put_arguments(out, f.item, f.attr);
-        if constexpr (std::is_same_v<T, Duration>) put_arguments(out, f.d);
+        if constexpr (std::is_same_v<T, Duration>) put_arguments(out, f.hundredths);
         if constexpr (std::is_same_v<T, Notes>) put_arguments(out, f.list);
-        if constexpr (std::is_same_v<T, Factor>) put_arguments(out, f.f);
-        if constexpr (std::is_same_v<T, Octave>) put_arguments(out, f.o);
+        if constexpr (std::is_same_v<T, Factor>) put_arguments(out, f.length_factor);
+        if constexpr (std::is_same_v<T, Octave>) put_arguments(out, f.pitch_factor);
       },
       fact);
 }

@@ -107,6 +107,26 @@ TEST(BinaryOnATerminal, UnknownOptionIsRefusedWithStatusTwo) {
   EXPECT_EQ(dir.names(), std::set<std::string>{});
 }
 
+// What a player without sound cannot see: the unit of the sound setting and that long options
+// may be shortened, answered on the terminal as it is.
+TEST(BinaryOnATerminal, HelpGivesTheSoundUnitAndTheShortenedOptions) {
+  TempDir dir;
+  testing_support::Launch launch = game_launch(dir.path());
+  launch.arguments = {"--he"};
+  PtyScreen session(launch);
+
+  EXPECT_EQ(exit_code(session.wait_for_exit()), 0);
+  const std::string& out = session.output();
+  for (const char* line :
+       {"Usage: kavrin", "A long option may be shortened while it stays unambiguous",
+        "Sound:   the Sound Setup duration is in hundredths of a second, and the sweep\r\n"
+        "         lasts 37 times it: 5, the default, is a 1.9 s sweep"}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  }
+  EXPECT_TRUE(session.modes().c_lflag & ICANON);
+  EXPECT_EQ(dir.names(), std::set<std::string>{});
+}
+
 // Closing the terminal window must end the game at once and leave the settings as they were:
 // either the hang-up signal ends it (after the terminal was restored) or the lost input does.
 TEST(BinaryOnATerminal, HangUpEndsTheGameWithoutSaving) {

@@ -50,6 +50,7 @@ TEST_P(MenuGeometryTable, SizesAndPlacesTheWindow) {
 const std::vector<std::string_view> main_list(main_items.begin(), main_items.end());
 const std::vector<std::string_view> short_items = {"One", "Two", "Ten letters"};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, MenuGeometryTable,
     ::testing::Values(
@@ -68,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"never moved down or right", 0, 0, 0x07, short_items, "",
                      MenuGeometry{11, 0, 0, 5, 13}},
         GeometryCase{"empty list", 8, 32, 0x07, {}, main_title, std::nullopt}));
+// clang-format on
 
 // --- keys --------------------------------------------------------------------------------------
 
@@ -86,7 +88,7 @@ class MenuKeys : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(MenuKeys, ReturnTheChoice) {
   const KeyCase& c = GetParam();
   Headless h(c.script);
-  h.console.open_window(32, 0x07, 0, "", 0, 0, 25, 80);
+  h.console.open_window(32, {0x07, 0}, "", {0, 0, 25, 80});
   const std::optional<int> choice =
       app::popup_menu(h.console, 8, 32, 0x70, 0x07, main_items, main_title, c.start_choice);
   EXPECT_EQ(choice, c.expected_choice);
@@ -145,7 +147,7 @@ class MenuPresses : public ::testing::TestWithParam<PressCase> {};
 TEST_P(MenuPresses, ChooseThePressedItemAtOnce) {
   const PressCase& c = GetParam();
   Headless h(c.script);
-  h.console.open_window(32, 0x07, 0, "", 0, 0, 25, 80);
+  h.console.open_window(32, {0x07, 0}, "", {0, 0, 25, 80});
   const std::optional<int> choice =
       app::popup_menu(h.console, 8, 32, 0x70, c.frame_attr, main_items, main_title, 0);
   EXPECT_EQ(choice, c.expected_choice);
@@ -213,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PopupMenuScreen, ShowsTheItemsAndTheBarWhileWaiting) {
   Headless h(down);
-  h.console.open_window(32, 0x07, 0, "", 0, 0, 25, 80);
+  h.console.open_window(32, {0x07, 0}, "", {0, 0, 25, 80});
   EXPECT_THROW(app::popup_menu(h.console, 8, 32, 0x70, 0x07, main_items, main_title, 0),
                console::ScriptExhausted);
   const console::Frame& shown = h.device.last_frame();

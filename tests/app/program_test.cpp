@@ -248,7 +248,9 @@ TEST_F(WholeProgram, APressSlidesThreeTilesWithAClickEach) {
   const auto& tones = frontend_->tones();
   ASSERT_EQ(tones.size(), clicks(15).size() + 6);
   EXPECT_EQ(std::vector<console::Tone>(tones.end() - 6, tones.end()), clicks(3));
+  // clang-format off
   EXPECT_EQ(screen().text(16, 30, 20), "     \xB3" "13 \xB3\xB3" "15 \xB3\xB3" "14 \xB3");
+  // clang-format on
   EXPECT_EQ(program_->facts().all<store::Blank>(), std::vector<store::Blank>{{113}});
 }
 
@@ -370,7 +372,7 @@ TEST_P(NotAChoice, RunsNothing) {
   shell.show_title_screen();
   const console::Frame before = h.console.screen();
 
-  EXPECT_FALSE(shell.run_menu_choice(GetParam().choice));
+  EXPECT_FALSE(shell.run_menu_choice(static_cast<app::MenuChoice>(GetParam().choice)));
   EXPECT_EQ(h.console.screen().cells, before.cells);
   EXPECT_EQ(h.device.keys_left(), 1u);
   EXPECT_EQ(dir.read("tiles.sys"), std::nullopt);

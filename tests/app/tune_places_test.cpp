@@ -37,7 +37,7 @@ class TunePlaces : public ::testing::TestWithParam<TunePlacesCase> {};
 
 std::vector<std::int16_t> factors(const store::FactStore& facts) {
   std::vector<std::int16_t> found;
-  for (const store::Factor& factor : facts.all<store::Factor>()) found.push_back(factor.f);
+  for (const store::Factor& factor : facts.all<store::Factor>()) found.push_back(factor.length_factor);
   return found;
 }
 
@@ -54,9 +54,10 @@ TEST_P(TunePlaces, OwnTuneFirstThenTheInstalledOne) {
   ASSERT_FALSE(error.has_value()) << error->to_string();
   EXPECT_EQ(factors(program.facts()), c.factors);
   const auto duration = program.facts().first<store::Duration>();
-  EXPECT_EQ(duration ? duration->d : 0, c.duration);
+  EXPECT_EQ(duration ? duration->hundredths : 0, c.duration);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Places, TunePlaces,
     ::testing::Values(
@@ -72,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TunePlacesCase>& param_info) {
       return std::string(param_info.param.name);
     });
+// clang-format on
 
 TEST(TunePlaces, BrokenInstalledTuneIsReportedByItsWholePath) {
   TempDir here;

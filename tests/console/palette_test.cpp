@@ -23,11 +23,11 @@ std::string repeat(std::string_view key, int times) {
 // the palette opens (rows 4-23, columns 0-29).
 struct Palette : ConsoleTest {
   void SetUp() override {
-    ASSERT_TRUE(con.open_window(32, 0x17, 0, "", 0, 0, 25, 80));
+    ASSERT_TRUE(con.open_window(32, {0x17, 0}, "", {0, 0, 25, 80}));
     con.put_text("screen text");
   }
   void open_target(int attr = 0x1E, int frame_attr = 0x4F) {
-    ASSERT_TRUE(con.open_window(30, attr, frame_attr, "Puzzle", 2, 20, 10, 30));
+    ASSERT_TRUE(con.open_window(30, {attr, frame_attr}, "Puzzle", {2, 20, 10, 30}));
     con.put_text("inside");
   }
   // The palette's value cell: rows 6 + fg, columns 2 + 3 * bg.
@@ -50,7 +50,7 @@ class PickKeys : public Palette, public ::testing::WithParamInterface<PickCase> 
 TEST_P(PickKeys, SetTheInteriorColour) {
   open_target(GetParam().start, 0x4F);
   device.push_keys(GetParam().keys);
-  con.pick_colors(0);
+  con.pick_colors(console::PaletteTarget::interior);
   EXPECT_EQ(device.keys_left(), 0u);
   EXPECT_EQ(con.query_window().number, 30);
   EXPECT_EQ(con.query_window().attr, GetParam().result);
@@ -107,17 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Palette, APressShowsWhatTheArrowsToTheSameCellShow) {
   open_target(0x17, 0x4F);
   device.push_keys(keys({k::down, k::right}));
-  run_until_keys_run_out([&] { con.pick_colors(0); });
+  run_until_keys_run_out([&] { con.pick_colors(console::PaletteTarget::interior); });
   const console::Frame by_arrows = screen();
 
   console::HeadlessDevice other;
   console::Console pressed(other);
-  pressed.open_window(32, 0x17, 0, "", 0, 0, 25, 80);
+  pressed.open_window(32, {0x17, 0}, "", {0, 0, 25, 80});
   pressed.put_text("screen text");
-  pressed.open_window(30, 0x17, 0x4F, "Puzzle", 2, 20, 10, 30);
+  pressed.open_window(30, {0x17, 0x4F}, "Puzzle", {2, 20, 10, 30});
   pressed.put_text("inside");
   other.push_keys(press_at(cell_row(0x28), cell_col(0x28)));
-  EXPECT_THROW(pressed.pick_colors(0), console::ScriptExhausted);
+  EXPECT_THROW(pressed.pick_colors(console::PaletteTarget::interior), console::ScriptExhausted);
   EXPECT_EQ(pressed.screen(), by_arrows);
   EXPECT_EQ(pressed.window_stack(), con.window_stack());
 }
@@ -125,7 +125,7 @@ TEST_F(Palette, APressShowsWhatTheArrowsToTheSameCellShow) {
 TEST_F(Palette, FrameModeSetsTheFrameAndLeavesTheInterior) {
   open_target();
   device.push_keys(keys({k::up, k::left, "\r"}));
-  con.pick_colors(1);
+  con.pick_colors(console::PaletteTarget::frame);
   EXPECT_EQ(con.query_window().frame_attr, 0x3E);
   EXPECT_EQ(con.query_window().attr, 0x1E);
   EXPECT_TRUE(all_attr(2, 20, 1, 30, 0x3E));
@@ -137,7 +137,7 @@ TEST_F(Palette, FrameModeSetsTheFrameAndLeavesTheInterior) {
 TEST_F(Palette, FrameModeAtZeroDropsTheFrame) {
   open_target(0x1E, 0x01);
   device.push_keys(keys({k::up}));
-  run_until_keys_run_out([&] { con.pick_colors(1); });
+  run_until_keys_run_out([&] { con.pick_colors(console::PaletteTarget::frame); });
   EXPECT_EQ(text(2, 32, 6), "      ");  // the background shows where the frame was
   EXPECT_EQ(attr(2, 32), 0x17);
   EXPECT_EQ(text(3, 21, 6), "inside");
@@ -146,7 +146,7 @@ TEST_F(Palette, FrameModeAtZeroDropsTheFrame) {
 TEST_F(Palette, FrameModeRegrowsTheFrameAroundTheSameInterior) {
   open_target(0x1E, 0x01);
   device.push_keys(keys({k::up, k::down, "\r"}));
-  con.pick_colors(1);
+  con.pick_colors(console::PaletteTarget::frame);
   EXPECT_EQ(con.query_window().frame_attr, 1);
   EXPECT_EQ(con.query_window().row, 2);
   EXPECT_EQ(ch(2, 20), 0xDA);
@@ -154,9 +154,9 @@ TEST_F(Palette, FrameModeRegrowsTheFrameAroundTheSameInterior) {
 }
 
 TEST_F(Palette, StartsOnAZeroFrameForAnUnframedWindow) {
-  ASSERT_TRUE(con.open_window(31, 0x1E, 0, "", 5, 40, 1, 1));
+  ASSERT_TRUE(con.open_window(31, {0x1E, 0}, "", {5, 40, 1, 1}));
   device.push_keys(keys({k::right, "\r"}));
-  con.pick_colors(1);
+  con.pick_colors(console::PaletteTarget::frame);
   EXPECT_EQ(con.query_window().frame_attr, 0x10);
   EXPECT_EQ(con.query_window().row, 4);
   EXPECT_EQ(ch(4, 39), 0xDA);
@@ -164,7 +164,7 @@ TEST_F(Palette, StartsOnAZeroFrameForAnUnframedWindow) {
 
 TEST_F(Palette, DrawsTheGridTheBoxAndTheTitle) {
   open_target();
-  run_until_keys_run_out([&] { con.pick_colors(0); });
+  run_until_keys_run_out([&] { con.pick_colors(console::PaletteTarget::interior); });
   EXPECT_EQ(con.window_stack().size(), 3u);
   // Frame in 2, rows 4-23, columns 0-29.
   EXPECT_EQ(ch(4, 0), 0xDA);
@@ -204,7 +204,7 @@ class PaletteTitle : public Palette, public ::testing::WithParamInterface<TitleC
 
 TEST_P(PaletteTitle, ShowsTheValuePadded) {
   open_target(GetParam().value);
-  run_until_keys_run_out([&] { con.pick_colors(0); });
+  run_until_keys_run_out([&] { con.pick_colors(console::PaletteTarget::interior); });
   const std::string& t = GetParam().title;
   EXPECT_EQ(title_row().substr(static_cast<std::size_t>(GetParam().start), t.size()), t);
   EXPECT_EQ(static_cast<unsigned char>(title_row()[static_cast<std::size_t>(GetParam().start - 1)]),
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Palette, PaletteTitle,
 TEST_F(Palette, TitleFollowsTheValue) {
   open_target(0x0F);
   device.push_keys(repeat(k::right, 7));
-  run_until_keys_run_out([&] { con.pick_colors(0); });
+  run_until_keys_run_out([&] { con.pick_colors(console::PaletteTarget::interior); });
   EXPECT_EQ(title_row().substr(4, 21), " Color selection 127 ");
 }
 
@@ -232,7 +232,7 @@ TEST_F(Palette, TitleFollowsTheValue) {
 TEST_F(Palette, RecoloursTheTargetLive) {
   open_target();
   device.push_keys(keys({k::down}));
-  run_until_keys_run_out([&] { con.pick_colors(0); });
+  run_until_keys_run_out([&] { con.pick_colors(console::PaletteTarget::interior); });
   EXPECT_EQ(con.window_stack(), (std::vector<int>{32, 30, 128}));
   EXPECT_EQ(device.last_frame(), screen());
   EXPECT_TRUE(all_attr(3, 21, 1, 28, 0x1F));
@@ -252,7 +252,7 @@ TEST_F(Palette, RecoloursTheTargetLive) {
 TEST_F(Palette, AMovedBoxLeavesNothingBehind) {
   open_target(0x30);
   device.push_keys(keys({k::down, k::right}));
-  run_until_keys_run_out([&] { con.pick_colors(0); });
+  run_until_keys_run_out([&] { con.pick_colors(console::PaletteTarget::interior); });
   EXPECT_EQ(text(5, 1, 28), std::string(28, ' '));
   EXPECT_TRUE(all_attr(5, 1, 1, 28, 0x07));
   EXPECT_EQ(text(7, 13, 5), "\xB3 x \xB3");  // now around 0x41
@@ -262,10 +262,10 @@ TEST_F(Palette, TheScreenUnderThePaletteComesBack) {
   open_target();
   const console::Frame before = screen();
   device.push_keys(keys({k::down, k::right, k::up, k::left, "\r"}));
-  con.pick_colors(0);
+  con.pick_colors(console::PaletteTarget::interior);
   EXPECT_EQ(screen().cells, before.cells);
   device.push_keys(keys({k::down, k::right, "\x1b"}));
-  con.pick_colors(1);
+  con.pick_colors(console::PaletteTarget::frame);
   EXPECT_EQ(screen().cells, before.cells);
   EXPECT_EQ(con.query_window().number, 30);
 }
@@ -276,7 +276,7 @@ class WideStart : public Palette, public ::testing::WithParamInterface<int> {};
 TEST_P(WideStart, DrawsOnlyInsideThePalette) {
   open_target(GetParam());
   const console::Frame target_shown = screen();
-  run_until_keys_run_out([&] { con.pick_colors(0); });
+  run_until_keys_run_out([&] { con.pick_colors(console::PaletteTarget::interior); });
   for (int r = 0; r < console::screen_rows; ++r) {
     for (int c = 0; c < console::screen_cols; ++c) {
       if (r >= 4 && r <= 23 && c <= 29) continue;
@@ -293,10 +293,10 @@ INSTANTIATE_TEST_SUITE_P(Palette, WideStart, ::testing::Values(0x80, 0x1F7, 0x7F
 TEST_F(Palette, OpensEvenWithThirtyOneWindows) {
   open_target();
   for (int n = 1; con.window_count() < console::Console::max_windows; ++n)
-    ASSERT_TRUE(con.open_window(n, 7, 0, "", 24, 79, 1, 1));
+    ASSERT_TRUE(con.open_window(n, {7, 0}, "", {24, 79, 1, 1}));
   ASSERT_TRUE(con.select_window(30));
   device.push_keys(keys({k::down, "\r"}));
-  con.pick_colors(0);
+  con.pick_colors(console::PaletteTarget::interior);
   EXPECT_EQ(con.query_window().attr, 0x1F);
   EXPECT_EQ(con.window_count(), console::Console::max_windows);
 }

@@ -12,7 +12,7 @@ using Presenting = ConsoleTest;
 
 TEST_F(Presenting, WaitKeyShowsTheScreenOnceAndOnlyWhenItChanged) {
   device.push_keys("abc");
-  ASSERT_TRUE(con.open_window(5, 0x1E, 0, "", 3, 4, 2, 10));
+  ASSERT_TRUE(con.open_window(5, {0x1E, 0}, "", {3, 4, 2, 10}));
   EXPECT_EQ(device.frames_presented(), 0u);
   EXPECT_EQ(con.wait_key(), 'a');
   EXPECT_EQ(device.frames_presented(), 1u);
@@ -28,7 +28,7 @@ TEST_F(Presenting, WaitKeyShowsTheScreenOnceAndOnlyWhenItChanged) {
 
 TEST_F(Presenting, RedrawingTheSameCellsIsNoChange) {
   device.push_keys("ab");
-  ASSERT_TRUE(con.open_window(5, 0x1E, 0x70, "T", 3, 4, 4, 10));
+  ASSERT_TRUE(con.open_window(5, {0x1E, 0x70}, "T", {3, 4, 4, 10}));
   con.wait_key();
   con.select_window(5);
   con.recolor_window(0x1E);
@@ -42,7 +42,7 @@ TEST_F(Presenting, RedrawingTheSameCellsIsNoChange) {
 
 TEST_F(Presenting, TheCursorShowsAtTheCurrentWindowsCursorWhileWaiting) {
   device.push_keys("ab");
-  ASSERT_TRUE(con.open_window(5, 0x1E, 0x70, "", 3, 4, 4, 10));
+  ASSERT_TRUE(con.open_window(5, {0x1E, 0x70}, "", {3, 4, 4, 10}));
   con.put_text("hello");
   con.wait_key();
   EXPECT_TRUE(device.last_frame().cursor_visible);
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Presenting, Tones,
                                            ToneCase{0, 1000, {{0, 1000}}}));
 
 TEST_F(Presenting, ATonePresentsFirstAndTimeAdvancesByIt) {
-  ASSERT_TRUE(con.open_window(5, 0x1E, 0, "", 3, 4, 2, 10));
+  ASSERT_TRUE(con.open_window(5, {0x1E, 0}, "", {3, 4, 2, 10}));
   con.put_text("tile");
   con.play_tone(25, 800);
   EXPECT_EQ(device.frames_presented(), 1u);
@@ -109,7 +109,7 @@ TEST_F(Presenting, PresentHandsOverOnlyAChangedScreen) {
   EXPECT_EQ(device.frames_presented(), 1u);
   con.present();
   EXPECT_EQ(device.frames_presented(), 1u);
-  ASSERT_TRUE(con.open_window(5, 0x1E, 0, "", 3, 4, 2, 10));
+  ASSERT_TRUE(con.open_window(5, {0x1E, 0}, "", {3, 4, 2, 10}));
   con.present();
   EXPECT_EQ(device.frames_presented(), 2u);
   ASSERT_TRUE(con.close_window());

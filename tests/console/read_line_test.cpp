@@ -13,7 +13,7 @@ namespace k = console::pc_keys;
 struct ReadLine : ConsoleTest {
   static constexpr int start_col = 8;
   void SetUp() override {
-    ASSERT_TRUE(con.open_window(5, 0x1E, 0, "", 2, 0, 3, 40));
+    ASSERT_TRUE(con.open_window(5, {0x1E, 0}, "", {2, 0, 3, 40}));
     con.put_text("Value: ");
     con.put_text(" ");
   }

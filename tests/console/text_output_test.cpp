@@ -7,7 +7,7 @@ namespace {
 
 // A framed window whose interior is 3 rows by 10 columns at screen (1, 1).
 struct TextOutput : ConsoleTest {
-  void SetUp() override { ASSERT_TRUE(con.open_window(5, 0x1E, 0x70, "", 0, 0, 5, 12)); }
+  void SetUp() override { ASSERT_TRUE(con.open_window(5, {0x1E, 0x70}, "", {0, 0, 5, 12})); }
   std::string row(int r) const { return text(1 + r, 1, 10); }
 };
 
@@ -89,7 +89,7 @@ TEST_F(TextOutput, NewlineAtTheBottomScrollsTheInteriorOnly) {
 }
 
 TEST_F(TextOutput, NewlineInOneRowWindowScrollsIt) {
-  ASSERT_TRUE(con.open_window(6, 0x07, 0, "", 10, 0, 1, 5));
+  ASSERT_TRUE(con.open_window(6, {0x07, 0}, "", {10, 0, 1, 5}));
   con.put_text("abc");
   con.put_newline();
   EXPECT_EQ(text(10, 0, 5), "     ");

@@ -13,7 +13,7 @@ constexpr std::uint8_t tl = 0xDA, tr = 0xBF, bl = 0xC0, br = 0xD9, hz = 0xC4, vt
 using WindowModel = ConsoleTest;
 
 TEST_F(WindowModel, FramedWindowHasBordersInFrameAttrAndBlankInterior) {
-  ASSERT_TRUE(con.open_window(5, 0x1E, 0x4F, "", 2, 3, 4, 6));
+  ASSERT_TRUE(con.open_window(5, {0x1E, 0x4F}, "", {2, 3, 4, 6}));
   EXPECT_EQ(ch(2, 3), tl);
   EXPECT_EQ(ch(2, 8), tr);
   EXPECT_EQ(ch(5, 3), bl);
@@ -44,7 +44,7 @@ class Titles : public ConsoleTest, public ::testing::WithParamInterface<TitleCas
 
 TEST_P(Titles, CentredAndCutToTheBorder) {
   const TitleCase& t = GetParam();
-  ASSERT_TRUE(con.open_window(7, 7, 0x70, t.title, 0, 10, 3, t.width));
+  ASSERT_TRUE(con.open_window(7, {7, 0x70}, t.title, {0, 10, 3, t.width}));
   EXPECT_EQ(text(0, 10 + t.start, static_cast<int>(t.shown.size())), t.shown);
   EXPECT_EQ(ch(0, 10), tl);
   EXPECT_EQ(ch(0, 10 + t.width - 1), tr);
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(WindowModel, Titles,
                                            TitleCase{21, " Title ", 7, " Title "}));
 
 TEST_F(WindowModel, QueryReportsAsOpenedWithAttributesAsGiven) {
-  ASSERT_TRUE(con.open_window(101, 0x1234, -3, "T", 1, 2, 5, 9));
+  ASSERT_TRUE(con.open_window(101, {0x1234, -3}, "T", {1, 2, 5, 9}));
   const WindowInfo w = con.query_window();
   EXPECT_EQ(w.number, 101);
   EXPECT_EQ(w.attr, 0x1234);
@@ -78,9 +78,9 @@ TEST_F(WindowModel, QueryReportsAsOpenedWithAttributesAsGiven) {
 }
 
 TEST_F(WindowModel, NewWindowCoversOthersOnlyWhereItLies) {
-  ASSERT_TRUE(con.open_window(32, 0x17, 0, "", 0, 0, 25, 80));
+  ASSERT_TRUE(con.open_window(32, {0x17, 0}, "", {0, 0, 25, 80}));
   con.put_text("background");
-  ASSERT_TRUE(con.open_window(30, 0x20, 0, "", 0, 4, 2, 3));
+  ASSERT_TRUE(con.open_window(30, {0x20, 0}, "", {0, 4, 2, 3}));
   EXPECT_EQ(text(0, 0, 10), "back   und");
   EXPECT_TRUE(all_attr(0, 4, 2, 3, 0x20));
   EXPECT_EQ(attr(0, 3), 0x17);
@@ -89,11 +89,11 @@ TEST_F(WindowModel, NewWindowCoversOthersOnlyWhereItLies) {
 }
 
 TEST_F(WindowModel, SelectBringsTheWindowBackAsLastLeft) {
-  ASSERT_TRUE(con.open_window(1, 0x17, 0, "", 0, 0, 3, 10));
+  ASSERT_TRUE(con.open_window(1, {0x17, 0}, "", {0, 0, 3, 10}));
   con.put_text("one");
-  ASSERT_TRUE(con.open_window(2, 0x27, 0, "", 0, 0, 3, 10));
+  ASSERT_TRUE(con.open_window(2, {0x27, 0}, "", {0, 0, 3, 10}));
   con.put_text("two");
-  ASSERT_TRUE(con.open_window(3, 0x37, 0, "", 5, 0, 3, 10));
+  ASSERT_TRUE(con.open_window(3, {0x37, 0}, "", {5, 0, 3, 10}));
   ASSERT_TRUE(con.select_window(1));
   EXPECT_EQ(con.window_stack(), (std::vector<int>{2, 3, 1}));
   EXPECT_EQ(text(0, 0, 5), "one  ");
@@ -105,8 +105,8 @@ TEST_F(WindowModel, SelectBringsTheWindowBackAsLastLeft) {
 }
 
 TEST_F(WindowModel, SelectingAnUnknownNumberFailsAndChangesNothing) {
-  ASSERT_TRUE(con.open_window(1, 0x17, 0, "", 0, 0, 3, 10));
-  ASSERT_TRUE(con.open_window(2, 0x27, 0, "", 0, 0, 3, 10));
+  ASSERT_TRUE(con.open_window(1, {0x17, 0}, "", {0, 0, 3, 10}));
+  ASSERT_TRUE(con.open_window(2, {0x27, 0}, "", {0, 0, 3, 10}));
   const console::Frame before = screen();
   EXPECT_FALSE(con.select_window(9));
   EXPECT_EQ(con.query_window().number, 2);
@@ -115,10 +115,10 @@ TEST_F(WindowModel, SelectingAnUnknownNumberFailsAndChangesNothing) {
 }
 
 TEST_F(WindowModel, ClosingShowsWhatLayBeneathOrBlanks) {
-  ASSERT_TRUE(con.open_window(32, 0x17, 0, "", 0, 0, 10, 40));
+  ASSERT_TRUE(con.open_window(32, {0x17, 0}, "", {0, 0, 10, 40}));
   con.put_text("under the window");
   const console::Frame before = screen();
-  ASSERT_TRUE(con.open_window(5, 0x70, 0x70, "Box", 0, 5, 12, 50));
+  ASSERT_TRUE(con.open_window(5, {0x70, 0x70}, "Box", {0, 5, 12, 50}));
   con.put_text("over");
   ASSERT_TRUE(con.close_window());
   EXPECT_EQ(screen(), before);
@@ -128,10 +128,10 @@ TEST_F(WindowModel, ClosingShowsWhatLayBeneathOrBlanks) {
 }
 
 TEST_F(WindowModel, SameNumberGivesAFurtherWindowHidingTheOlder) {
-  ASSERT_TRUE(con.open_window(8, 7, 0, "", 0, 0, 1, 10));
+  ASSERT_TRUE(con.open_window(8, {7, 0}, "", {0, 0, 1, 10}));
   con.put_text("older");
-  ASSERT_TRUE(con.open_window(9, 7, 0, "", 0, 0, 1, 10));
-  ASSERT_TRUE(con.open_window(8, 7, 0, "", 0, 0, 1, 10));
+  ASSERT_TRUE(con.open_window(9, {7, 0}, "", {0, 0, 1, 10}));
+  ASSERT_TRUE(con.open_window(8, {7, 0}, "", {0, 0, 1, 10}));
   con.put_text("newer");
   ASSERT_TRUE(con.select_window(9));
   ASSERT_TRUE(con.select_window(8));
@@ -156,7 +156,7 @@ class CloseRule : public ConsoleTest, public ::testing::WithParamInterface<Close
 TEST_P(CloseRule, TheOpenerElseTheNewestLeftBecomesCurrent) {
   for (int step : GetParam().steps) {
     if (step > 0) {
-      ASSERT_TRUE(con.open_window(step, step, 0, "", step, step, 2, 2));
+      ASSERT_TRUE(con.open_window(step, {step, 0}, "", {step, step, 2, 2}));
     } else if (step < 0) {
       ASSERT_TRUE(con.select_window(-step));
     } else {
@@ -183,14 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WindowModel, AtMostThirtyOneWindows) {
   for (int i = 1; i <= console::Console::max_windows; ++i)
-    ASSERT_TRUE(con.open_window(i, i, 0, "", 0, i, 1, 1)) << i;
+    ASSERT_TRUE(con.open_window(i, {i, 0}, "", {0, i, 1, 1})) << i;
   const console::Frame before = screen();
-  EXPECT_FALSE(con.open_window(40, 0x40, 0, "", 5, 5, 3, 3));
+  EXPECT_FALSE(con.open_window(40, {0x40, 0}, "", {5, 5, 3, 3}));
   EXPECT_EQ(con.window_count(), 31);
   EXPECT_EQ(con.query_window().number, 31);
   EXPECT_EQ(screen(), before);
   ASSERT_TRUE(con.close_window());
-  EXPECT_TRUE(con.open_window(40, 0x40, 0, "", 5, 5, 3, 3));
+  EXPECT_TRUE(con.open_window(40, {0x40, 0}, "", {5, 5, 3, 3}));
 }
 
 struct BadOpen {
@@ -203,10 +203,10 @@ void PrintTo(const BadOpen& b, std::ostream* os) { *os << b.name; }
 class RefusedOpen : public ConsoleTest, public ::testing::WithParamInterface<BadOpen> {};
 
 TEST_P(RefusedOpen, FailsAndChangesNothing) {
-  ASSERT_TRUE(con.open_window(32, 0x17, 0, "", 0, 0, 25, 80));
+  ASSERT_TRUE(con.open_window(32, {0x17, 0}, "", {0, 0, 25, 80}));
   const console::Frame before = screen();
   const BadOpen& b = GetParam();
-  EXPECT_FALSE(con.open_window(b.number, 0x70, b.frame_attr, "x", b.row, b.col, b.height, b.width));
+  EXPECT_FALSE(con.open_window(b.number, {0x70, b.frame_attr}, "x", {b.row, b.col, b.height, b.width}));
   EXPECT_EQ(con.window_stack(), std::vector<int>{32});
   EXPECT_EQ(screen(), before);
 }
@@ -223,13 +223,13 @@ INSTANTIATE_TEST_SUITE_P(WindowModel, RefusedOpen,
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WindowModel, EdgeSizedWindowsOpen) {
-  EXPECT_TRUE(con.open_window(1, 7, 0, "", 24, 79, 1, 1));
-  EXPECT_TRUE(con.open_window(2, 7, 7, "", 22, 77, 3, 3));
-  EXPECT_TRUE(con.open_window(32, 7, 0, "", 0, 0, 25, 80));
+  EXPECT_TRUE(con.open_window(1, {7, 0}, "", {24, 79, 1, 1}));
+  EXPECT_TRUE(con.open_window(2, {7, 7}, "", {22, 77, 3, 3}));
+  EXPECT_TRUE(con.open_window(32, {7, 0}, "", {0, 0, 25, 80}));
 }
 
 TEST_F(WindowModel, RecolorChangesAttributesOnlyAndLeavesTheFrame) {
-  ASSERT_TRUE(con.open_window(5, 0x1E, 0x4F, "", 2, 3, 4, 6));
+  ASSERT_TRUE(con.open_window(5, {0x1E, 0x4F}, "", {2, 3, 4, 6}));
   con.put_text("abcd");
   con.recolor_window(0x162);
   EXPECT_EQ(text(3, 4, 4), "abcd");
@@ -243,7 +243,7 @@ TEST_F(WindowModel, RecolorChangesAttributesOnlyAndLeavesTheFrame) {
 }
 
 TEST_F(WindowModel, ClearBlanksTheInteriorAndHomesTheCursor) {
-  ASSERT_TRUE(con.open_window(5, 0x1E, 0x4F, "", 2, 3, 4, 6));
+  ASSERT_TRUE(con.open_window(5, {0x1E, 0x4F}, "", {2, 3, 4, 6}));
   con.paint_field(1, 0, 4, 0x55);
   con.put_text("ab");
   con.put_newline();
@@ -258,9 +258,9 @@ TEST_F(WindowModel, ClearBlanksTheInteriorAndHomesTheCursor) {
 
 // The frame comes and goes around a fixed interior; the cells freed show what lies beneath.
 TEST_F(WindowModel, FrameShrinksAndGrowsAroundAFixedInterior) {
-  ASSERT_TRUE(con.open_window(32, 0x17, 0, "", 0, 0, 25, 80));
+  ASSERT_TRUE(con.open_window(32, {0x17, 0}, "", {0, 0, 25, 80}));
   con.put_text("1234567890");
-  ASSERT_TRUE(con.open_window(5, 0x30, 0x4F, "Hi", 0, 2, 4, 6));
+  ASSERT_TRUE(con.open_window(5, {0x30, 0x4F}, "Hi", {0, 2, 4, 6}));
   con.put_text("ab");
   con.frame_window(0);
   EXPECT_EQ(text(0, 0, 10), "1234567890");
@@ -283,7 +283,7 @@ TEST_F(WindowModel, FrameShrinksAndGrowsAroundAFixedInterior) {
 }
 
 TEST_F(WindowModel, NewFrameAttributeRedrawsFrameAndTitle) {
-  ASSERT_TRUE(con.open_window(5, 0x30, 0x4F, "Hi", 0, 2, 4, 6));
+  ASSERT_TRUE(con.open_window(5, {0x30, 0x4F}, "Hi", {0, 2, 4, 6}));
   con.frame_window(0x1A);
   EXPECT_TRUE(all_attr(0, 2, 4, 1, 0x1A));
   EXPECT_TRUE(all_attr(0, 2, 1, 6, 0x1A));
@@ -293,7 +293,7 @@ TEST_F(WindowModel, NewFrameAttributeRedrawsFrameAndTitle) {
 }
 
 TEST_F(WindowModel, UnframedWindowAtTheScreenEdgeGrowsAFramePartlyOffScreen) {
-  ASSERT_TRUE(con.open_window(32, 0x17, 0, "", 0, 0, 25, 80));
+  ASSERT_TRUE(con.open_window(32, {0x17, 0}, "", {0, 0, 25, 80}));
   con.put_text("corner");
   con.frame_window(0x70);
   EXPECT_EQ(text(0, 0, 6), "corner");  // the interior stays; the frame shows only on screen

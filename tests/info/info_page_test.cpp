@@ -15,7 +15,7 @@ namespace keys = console::pc_keys;
 
 // The menu leaves the whole-screen background window current and cleared.
 struct PageScreen : Headless {
-  explicit PageScreen(int attr) { console.open_window(32, attr, 0, "", 0, 0, 25, 80); }
+  explicit PageScreen(int attr) { console.open_window(32, {attr, 0}, "", {0, 0, 25, 80}); }
 };
 
 std::string padded(std::string_view text) {

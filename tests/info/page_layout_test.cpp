@@ -75,6 +75,7 @@ TEST_P(PageLayout, LinesFitTheScreenAndArePlainText) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageLayout,
     ::testing::Values(
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {15, 3, Setting::set_in}, {18, 1, Setting::blank},
                 {19, 4, Setting::paragraph}}}),
     [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
 
 TEST(PageText, ProgramPageClosesWithAFourteenCharacterLine) {
   const auto lines = info::page_lines(Page::program_page);

@@ -40,7 +40,7 @@ inline Layout layout_of(const store::FactStore& facts) {
 
 // The background window, as the title screen leaves it for the puzzle.
 inline void open_background(testing_support::Headless& h, int attr = 0x07) {
-  h.console.open_window(32, attr, 0, "", 0, 0, 25, 80);
+  h.console.open_window(32, {attr, 0}, "", {0, 0, 25, 80});
 }
 
 // Puts an arbitrary board on screen and into the facts, bypassing the dealing.
@@ -52,7 +52,7 @@ inline void lay_out(testing_support::Headless& h, const Layout& layout) {
       h.facts.add_fact(store::Blank{static_cast<std::int16_t>(at.cell)});
       continue;
     }
-    h.console.open_window(100 + tile, 0x70, 0x07, "", at.row, at.col, 3, 5);
+    h.console.open_window(100 + tile, {0x70, 0x07}, "", {at.row, at.col, 3, 5});
     h.console.put_text(label_of(tile));
     h.facts.add_fact(store::Db{static_cast<std::int16_t>(at.cell), label_of(tile),
                                static_cast<std::int16_t>(100 + tile)});

@@ -406,7 +406,7 @@ class TimedKeyboard final : public console::Device {
 struct TimedRun {
   explicit TimedRun(std::vector<TimedKeyboard::Press> presses) : keyboard(std::move(presses)) {
     add_sound_facts(facts);
-    console.open_window(32, 0x07, 0, "", 0, 0, 25, 80);
+    console.open_window(32, {0x07, 0}, "", {0, 0, 25, 80});
   }
   void lay_out(const Layout& layout) {
     for (int i = 0; i < 16; ++i) {
@@ -416,7 +416,7 @@ struct TimedRun {
         facts.add_fact(store::Blank{static_cast<std::int16_t>(at.cell)});
         continue;
       }
-      console.open_window(100 + tile, 0x70, 0x07, "", at.row, at.col, 3, 5);
+      console.open_window(100 + tile, {0x70, 0x07}, "", {at.row, at.col, 3, 5});
       console.put_text(puzzle_testing::label_of(tile));
       facts.add_fact(store::Db{static_cast<std::int16_t>(at.cell), puzzle_testing::label_of(tile),
                                static_cast<std::int16_t>(100 + tile)});
@@ -429,7 +429,7 @@ struct TimedRun {
   console::Console console{keyboard};
   store::FactStore facts;
   common::ScriptedRandom random{{0.0}};
-  common::Context ctx{console, facts, random};
+  context::Context ctx{console, facts, random};
 };
 
 const std::string up{console::pc_keys::up};

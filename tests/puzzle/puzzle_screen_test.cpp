@@ -159,12 +159,14 @@ TEST(LegendKeys, CoverTheirTextAndNothingElse) {
     int col;
     std::optional<char> key;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 0, 'M'},   {0, 7, 'M'},   {24, 0, 'S'},  {24, 11, 'S'}, {24, 60, 'X'}, {24, 78, 'X'},
       {0, 8, std::nullopt},   {24, 12, std::nullopt}, {24, 59, std::nullopt},
       {24, 79, std::nullopt}, {0, 66, std::nullopt},  {0, 78, std::nullopt},
       {1, 0, std::nullopt},   {23, 60, std::nullopt}, {12, 40, std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(puzzle::legend_key_at(c.row, c.col), c.key) << c.row << "," << c.col;
   }

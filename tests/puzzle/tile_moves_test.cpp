@@ -49,8 +49,8 @@ TEST(Dealing, OpensTheTilesColumnByColumnEachWithAClick) {
   console::Console console{watcher};
   store::FactStore facts;
   common::ScriptedRandom random{{0.0}};
-  common::Context ctx{console, facts, random};
-  console.open_window(32, 0x07, 0, "", 0, 0, 25, 80);
+  context::Context ctx{console, facts, random};
+  console.open_window(32, {0x07, 0}, "", {0, 0, 25, 80});
 
   puzzle::build_start_board(ctx);
 

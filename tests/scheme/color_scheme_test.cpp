@@ -25,13 +25,16 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // A full colour setup, with every attribute distinct so a swapped item shows.
+// clang-format off
 const std::vector<Colors> full_setup = {
     {ColorItem::bkgrd, 0x17},          {ColorItem::p_bkgrd, 0x20},
     {ColorItem::frame, 0x3e},          {ColorItem::wattr_odd_tile, 0x4f},
     {ColorItem::frattr_odd_tile, 0x51}, {ColorItem::wattr_even_tile, 0x62},
     {ColorItem::frattr_even_tile, 0x0b},
 };
+// clang-format on
 
+// clang-format off
 const std::vector<Case> cases = {
     {"defaults_background", {}, 0, ColorItem::bkgrd, WindowColors{0x07, 0}},
     {"defaults_puzzle_frame", {}, 0, ColorItem::frame, WindowColors{0x00, 0x70}},
@@ -66,6 +69,7 @@ const std::vector<Case> cases = {
     {"frame_with_nonzero_n_fails", full_setup, 2, ColorItem::frame, std::nullopt},
     {"stored_only_item_fails", full_setup, 0, ColorItem::p_bkgrd, std::nullopt},
 };
+// clang-format on
 
 class ItemColors : public testing::TestWithParam<Case> {};
 

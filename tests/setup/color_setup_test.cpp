@@ -37,18 +37,20 @@ std::vector<store::Colors> colours(const store::FactStore& facts) {
 
 // The built-in colours, in the order the dialogue stores them.
 std::vector<store::Colors> first_run_colours() {
+  // clang-format off
   return {
       {ColorItem::bkgrd, 0x07},           {ColorItem::p_bkgrd, 0x00},
       {ColorItem::frame, 0x70},           {ColorItem::wattr_odd_tile, 0x70},
       {ColorItem::frattr_odd_tile, 0x07}, {ColorItem::wattr_even_tile, 0x70},
       {ColorItem::frattr_even_tile, 0x07},
   };
+  // clang-format on
 }
 
 // The program as the main menu leaves it: the whole-screen background window current.
 struct ColorSetup : Headless {
   explicit ColorSetup(int screen_attr = 0x07) {
-    console.open_window(32, screen_attr, 0, "", 0, 0, 25, 80);
+    console.open_window(32, {screen_attr, 0}, "", {0, 0, 25, 80});
   }
   // Works the puzzle once and leaves with M, so a board exists.
   void draw_puzzle() {
@@ -116,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ColorSetupRefusalKey,
 TEST(ColorSetupRefusal, WithNoRoomForTheNoticeNothingChanges) {
   ColorSetup h(0x1E);
   while (h.console.window_count() < console::Console::max_windows) {
-    h.console.open_window(60, 0x1E, 0, "", 0, 0, 1, 1);
+    h.console.open_window(60, {0x1E, 0}, "", {0, 0, 1, 1});
   }
   h.device.push_keys("q");
   const std::vector<int> windows = h.console.window_stack();
@@ -168,12 +170,14 @@ TEST(ColorSetupDialogue, StoresTheChosenColoursAndTheNextEntryShowsThem) {
       keys::up, keys::enter,                 // even borders: 0x07 -> 0x06
   }));
   EXPECT_TRUE(setup::color_setup(h.ctx));
+  // clang-format off
   const std::vector<store::Colors> expected{
       {ColorItem::bkgrd, 0x17},           {ColorItem::p_bkgrd, 0x02},
       {ColorItem::frame, 0x60},           {ColorItem::wattr_odd_tile, 0x71},
       {ColorItem::frattr_odd_tile, 0x27}, {ColorItem::wattr_even_tile, 0x61},
       {ColorItem::frattr_even_tile, 0x06},
   };
+  // clang-format on
   EXPECT_EQ(colours(h.facts), expected);
 
   EXPECT_THROW(puzzle::play_puzzle(h.ctx), console::ScriptExhausted);
@@ -243,6 +247,7 @@ TEST_P(ColorSetupStep, PreviewsOnTheRightWindows) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Steps, ColorSetupStep,
     ::testing::Values(
@@ -255,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {15, 14}},
         StepView{7, "Select color for EVEN-numbered tile BORDERS", 21, 33, {32, 30, 115, 114},
                  {15, 14}}));
+// clang-format on
 
 TEST(ColorSetupDialogue, FirstStepShowsTheInstructions) {
   ColorSetup h;

@@ -16,7 +16,7 @@ constexpr int sweep_last_frequency = 4110;
 
 std::vector<int> durations(const store::FactStore& facts) {
   std::vector<int> out;
-  for (const auto& f : facts.all<store::Duration>()) out.push_back(f.d);
+  for (const auto& f : facts.all<store::Duration>()) out.push_back(f.hundredths);
   return out;
 }
 
@@ -40,7 +40,7 @@ std::string padded(std::string_view text) {
 struct SoundSetup : Headless {
   explicit SoundSetup(std::string_view keys, std::vector<std::int16_t> settings = {5})
       : Headless(keys) {
-    console.open_window(32, 0x1E, 0, "", 0, 0, 25, 80);
+    console.open_window(32, {0x1E, 0}, "", {0, 0, 25, 80});
     for (std::int16_t d : settings) facts.add_fact(store::Duration{d});
   }
 };

@@ -15,7 +15,7 @@ using console::Tone;
 TEST(Click, IsTwoFixedTicks) {
   testing_support::Headless h;
   h.facts.add_fact(store::Duration{0});  // the click does not follow the duration setting
-  EXPECT_TRUE(sound::sound_effect(h.ctx, 1));
+  EXPECT_TRUE(sound::sound_effect(h.ctx, sound::Effect::click));
   EXPECT_EQ(h.device.tones(), (std::vector<Tone>{{4, 880}, {4, 660}}));
   EXPECT_EQ(h.random.draws(), 0u);
 }
@@ -23,7 +23,7 @@ TEST(Click, IsTwoFixedTicks) {
 TEST(SoundEffect, UnknownKindsPlayNothingAndFail) {
   for (const int kind : {0, 3, -1, 257}) {
     testing_support::Headless h;
-    EXPECT_FALSE(sound::sound_effect(h.ctx, kind)) << kind;
+    EXPECT_FALSE(sound::sound_effect(h.ctx, static_cast<sound::Effect>(kind))) << kind;
     EXPECT_TRUE(h.device.tones().empty()) << kind;
     EXPECT_EQ(h.random.draws(), 0u) << kind;
   }
@@ -43,7 +43,7 @@ TEST(Chirp, TwoTicksAtRandomPitchesWithLowOnesSilent) {
   for (const Case& c : cases) {
     testing_support::Headless h;
     h.random = common::ScriptedRandom{{c.r1, c.r2}};
-    EXPECT_TRUE(sound::sound_effect(h.ctx, 2));
+    EXPECT_TRUE(sound::sound_effect(h.ctx, sound::Effect::chirp));
     EXPECT_EQ(h.device.tones(), c.heard) << c.r1 << ", " << c.r2;
     EXPECT_EQ(h.random.draws(), 2u);
   }
@@ -66,8 +66,8 @@ class DrawWatcher final : public common::Random {
 TEST(Chirp, DrawsBothPitchesBeforeTheFirstTone) {
   testing_support::Headless h;
   DrawWatcher watcher{h.device};
-  common::Context ctx{h.console, h.facts, watcher};
-  sound::sound_effect(ctx, 2);
+  context::Context ctx{h.console, h.facts, watcher};
+  sound::sound_effect(ctx, sound::Effect::chirp);
   EXPECT_EQ(watcher.tones_at_draw, (std::vector<std::size_t>{0, 0}));
   EXPECT_EQ(h.device.tones().size(), 2u);
 }

@@ -42,6 +42,7 @@ TEST_P(Tune, PlaysWhatThePhrasesHold) {
 
 const std::string arrow{console::pc_keys::up};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Phrases, Tune,
     testing::Values(
@@ -70,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{10, 0, 10, 440}}, "q", {}, 1},
         TuneCase{"without an octave a phrase of rests completes", 5, std::nullopt,
                  {{10, 0}, {10, 440}}, "q", {}, 0}));
+// clang-format on
 
 TEST(PlayNotes, ReportsWhetherThePhraseCompleted) {
   testing_support::Headless h;

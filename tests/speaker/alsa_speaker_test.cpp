@@ -1,4 +1,4 @@
-#include "console/speaker/alsa_speaker.h"
+#include "speaker/alsa_speaker.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "speaker/fake_clock.h"
+#include "speaker/open_speaker.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ using namespace std::chrono_literals;
 // The real clock, with every sleep it is asked for written down.
 class RecordingClock : public console::Clock {
  public:
-  time_point now() override { return console::system_clock().now(); }
+  time_point now() override { return speaker::system_clock().now(); }
   void sleep_until(time_point when) override {
     asked.push_back(when);
-    console::system_clock().sleep_until(when);
+    speaker::system_clock().sleep_until(when);
   }
   std::vector<time_point> asked;
 };
@@ -33,8 +34,8 @@ class RecordingClock : public console::Clock {
 TEST(AlsaSpeaker, FailingToOpenPrintsNothing) {
   RecordingClock clock;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(console::open_alsa_speaker(clock, "no_such_kavrin_device"), nullptr);
-  const auto speaker = console::open_speaker(clock);
+  EXPECT_EQ(speaker::open_alsa_speaker(clock, "no_such_kavrin_device"), nullptr);
+  const auto speaker = speaker::open_speaker(clock);
   EXPECT_NE(speaker, nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
@@ -42,7 +43,7 @@ TEST(AlsaSpeaker, FailingToOpenPrintsNothing) {
 // The null device takes samples as fast as they come, so the time must come from the pacing.
 TEST(AlsaSpeaker, NullDeviceTakesTheTonesTime) {
   RecordingClock clock;
-  const auto speaker = console::open_alsa_speaker(clock, "null");
+  const auto speaker = speaker::open_alsa_speaker(clock, "null");
   if (!speaker) GTEST_SKIP() << "no ALSA null device here";
   std::vector<std::uint16_t> sweep(29, 1);
   sweep[0] = sweep[1] = 5;
@@ -59,7 +60,7 @@ TEST(AlsaSpeaker, NullDeviceTakesTheTonesTime) {
 // A tick takes its own few milliseconds here as in every speaker, not its nominal duration.
 TEST(AlsaSpeaker, TicksTakeOnlyTheirOwnFewMilliseconds) {
   speaker_test::FakeClock clock;
-  const auto speaker = console::open_alsa_speaker(clock, "null");
+  const auto speaker = speaker::open_alsa_speaker(clock, "null");
   if (!speaker) GTEST_SKIP() << "no ALSA null device here";
   const auto start = clock.peek();
   speaker->play_tone(4, 880);  // the click
@@ -75,7 +76,7 @@ TEST(AlsaSpeaker, TicksTakeOnlyTheirOwnFewMilliseconds) {
 // after a silent tone and once rested there is nothing to do.
 TEST(AlsaSpeaker, RestIsDueAWhileAfterTheLastSound) {
   speaker_test::FakeClock clock;
-  const auto speaker = console::open_alsa_speaker(clock, "null");
+  const auto speaker = speaker::open_alsa_speaker(clock, "null");
   if (!speaker) GTEST_SKIP() << "no ALSA null device here";
   EXPECT_FALSE(speaker->rest_due());
   speaker->play_tone(0, 500);
@@ -113,7 +114,7 @@ std::vector<std::int16_t> written_by(const std::function<void(console::Speaker&)
   {
     RecordingClock clock;
     const std::string device = "file:'" + path.string() + "',raw";
-    const auto speaker = console::open_alsa_speaker(clock, device.c_str());
+    const auto speaker = speaker::open_alsa_speaker(clock, device.c_str());
     if (!speaker) return {};
     play(*speaker);
   }
@@ -180,7 +181,7 @@ TEST(AlsaSpeaker, WritesARunOfTonesWithoutGaps) {
   {
     RecordingClock clock;
     const std::string device = "file:'" + path.string() + "',raw";
-    const auto speaker = console::open_alsa_speaker(clock, device.c_str());
+    const auto speaker = speaker::open_alsa_speaker(clock, device.c_str());
     if (!speaker) GTEST_SKIP() << "no ALSA file plugin here";
     speaker->play_tone(5, 500);
     speaker->play_tone(5, 370);

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include "console/speaker/speaker.h"
+#include "console/speaker.h"
 
 namespace speaker_test {
 

@@ -1,4 +1,4 @@
-#include "console/speaker/silent_speaker.h"
+#include "speaker/silent_speaker.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ std::chrono::microseconds time_taken(std::uint16_t d) {
 
 TEST(SilentSpeaker, SleepsUntilStartPlusDuration) {
   FakeClock clock;
-  const auto speaker = console::make_silent_speaker(clock);
+  const auto speaker = speaker::make_silent_speaker(clock);
   const auto start = clock.peek();
   speaker->play_tone(25, 500);
   ASSERT_EQ(clock.sleeps.size(), 1u);
@@ -50,7 +50,7 @@ TEST(SilentSpeaker, TicksTakeOnlyTheirOwnFewMilliseconds) {
   };
   for (const Case& c : cases) {
     FakeClock clock;
-    const auto speaker = console::make_silent_speaker(clock);
+    const auto speaker = speaker::make_silent_speaker(clock);
     const auto start = clock.peek();
     for (const std::uint16_t d : c.durations) speaker->play_tone(d, 880);
     ASSERT_EQ(clock.sleeps.size(), c.ends.size());
@@ -71,7 +71,7 @@ TEST(SilentSpeaker, SweepSpanHasNoDrift) {
   // At setting 1 the 27 short tones are ticks of 3 ms after the two tones of 5 hundredths.
   for (const Case c : {Case{5, 1850ms}, Case{1, 181ms}, Case{0, 0ms}}) {
     FakeClock clock(300us);
-    const auto speaker = console::make_silent_speaker(clock);
+    const auto speaker = speaker::make_silent_speaker(clock);
     const auto durations = sweep(c.setting);
     const auto start = clock.peek() + 300us;  // the first call looks at the clock once
     for (const std::uint16_t d : durations) speaker->play_tone(d, 1000);
@@ -88,7 +88,7 @@ TEST(SilentSpeaker, SweepSpanHasNoDrift) {
 // After a pause (the player thinking) a tone is timed from when it is asked for.
 TEST(SilentSpeaker, ToneAfterAPauseStartsWhenAskedFor) {
   FakeClock clock;
-  const auto speaker = console::make_silent_speaker(clock);
+  const auto speaker = speaker::make_silent_speaker(clock);
   speaker->play_tone(5, 880);
   clock.pass(2s);
   const auto asked = clock.peek();
@@ -99,7 +99,7 @@ TEST(SilentSpeaker, ToneAfterAPauseStartsWhenAskedFor) {
 
 TEST(SilentSpeaker, NoToneTakesNoTime) {
   FakeClock clock;
-  const auto speaker = console::make_silent_speaker(clock);
+  const auto speaker = speaker::make_silent_speaker(clock);
   const auto start = clock.peek();
   for (const int frequency : {40, 0, -500}) speaker->play_tone(100, frequency);
   speaker->play_tone(0, 440);
@@ -108,7 +108,7 @@ TEST(SilentSpeaker, NoToneTakesNoTime) {
 
 TEST(SilentSpeaker, ZeroDurationDoesNotShiftTheRun) {
   FakeClock clock(100us);
-  const auto speaker = console::make_silent_speaker(clock);
+  const auto speaker = speaker::make_silent_speaker(clock);
   const auto start = clock.peek() + 100us;
   speaker->play_tone(25, 500);
   speaker->play_tone(0, 440);

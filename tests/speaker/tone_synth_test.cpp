@@ -1,4 +1,4 @@
-#include "console/speaker/tone_synth.h"
+#include "speaker/tone_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 
 namespace {
 
-using console::amplitude;
-using console::Continuity;
-using console::render_tone;
-using console::sample_rate;
-using console::ToneSynth;
+using speaker::amplitude;
+using speaker::Continuity;
+using speaker::render_tone;
+using speaker::sample_rate;
+using speaker::ToneSynth;
 using speaker_test::amplitude_at;
 using speaker_test::folded;
 using speaker_test::peak;

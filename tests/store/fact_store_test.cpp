@@ -11,7 +11,7 @@ using namespace store;
 
 std::vector<std::int16_t> durations(const FactStore& facts) {
   std::vector<std::int16_t> values;
-  for (const Duration& d : facts.all<Duration>()) values.push_back(d.d);
+  for (const Duration& d : facts.all<Duration>()) values.push_back(d.hundredths);
   return values;
 }
 
@@ -29,7 +29,7 @@ TEST(FactStoreOrder, RemovalsAndReaddsKeepAddedOrder) {
   ASSERT_TRUE(facts.remove_fact(Duration{1}));  // the first one
   facts.add_fact(Duration{1});
   EXPECT_EQ(durations(facts), (std::vector<std::int16_t>{2, 4, 1}));
-  EXPECT_EQ(facts.first<Duration>()->d, 2);
+  EXPECT_EQ(facts.first<Duration>()->hundredths, 2);
 }
 
 TEST(FactStoreOrder, KindsAreKeptApart) {
@@ -71,7 +71,7 @@ TEST(FactStoreRemove, NoMatchChangesNothing) {
 
 TEST(FactStoreRemove, DurationReplacementDropsEveryCurrentValue) {
   FactStore facts = with_durations({5, 7, 5});
-  const std::int16_t current = facts.first<Duration>()->d;
+  const std::int16_t current = facts.first<Duration>()->hundredths;
   while (facts.remove_fact(Duration{current})) {
   }
   facts.add_fact(Duration{9});

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "common/context.h"
+#include "context/context.h"
 #include "common/random.h"
 #include "console/console.h"
 #include "console/headless_device.h"
@@ -18,7 +18,7 @@ struct Headless {
   console::Console console{device};
   store::FactStore facts;
   common::ScriptedRandom random{{0.0}};
-  common::Context ctx{console, facts, random};
+  context::Context ctx{console, facts, random};
 
   Headless() = default;
   explicit Headless(const console::KeyScript& keys) : device(keys) {}

@@ -23,6 +23,8 @@ def main():
     except OSError as error:
         sys.exit(f"play-web: cannot serve on port {port}: {error.strerror}"
                  " (WEB_PORT=... for another)")
+    # Said once the port is ours, so that a taken port gets only its error.
+    print(f"Kavrin is at http://127.0.0.1:{port}/  (Ctrl+C here stops the server)", flush=True)
     with server:
         try:
             server.serve_forever()

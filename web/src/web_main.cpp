@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/program.h"
+#include "browser/browser_device.h"
 #include "browser_storage.h"
-#include "settings_watch.h"
 #include "common/random.h"
-#include "console/browser/browser_device.h"
+#include "settings_watch.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class WatchedDevice final : public console::Device {
   void restore() { device_.restore(); }
 
  private:
-  console::BrowserDevice device_;
+  browser::BrowserDevice device_;
   web::SettingsWatch watch_;
 };
 

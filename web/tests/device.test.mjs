@@ -261,7 +261,7 @@ cases.push(["a screenshot holds the canvas's own pixels, at the ratios of phones
 
 // Code page 437 as the page maps it, read from the device's own table.
 function cp437CodePoints() {
-  const source = fs.readFileSync(new URL('../../src/console/browser/cp437.js', import.meta.url), 'utf8');
+  const source = fs.readFileSync(new URL('../../src/browser/cp437.js', import.meta.url), 'utf8');
   const table = new Function(`${source}; return kavrinCp437;`)();
   return Array.from({ length: 256 }, (_, b) => table.glyph(b).codePointAt(0));
 }

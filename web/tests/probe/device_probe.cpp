@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "console/browser/browser_device.h"
+#include "browser/browser_device.h"
 #include "console/frame.h"
 
 namespace {
@@ -46,7 +46,7 @@ void show_keys(Frame& frame, const std::deque<int>& keys) {
   write(frame, 0, 0, line, 0x07);
 }
 
-void play_tones(console::BrowserDevice& device) {
+void play_tones(browser::BrowserDevice& device) {
   device.play_tone(10, 440);
   device.play_tone(10, 660);
   device.play_tone(10, 880);
@@ -58,7 +58,7 @@ void play_tones(console::BrowserDevice& device) {
 }  // namespace
 
 int main() {
-  console::BrowserDevice device;
+  browser::BrowserDevice device;
   Frame frame;
   std::deque<int> keys;
   show_keys(frame, keys);
