@@ -48,7 +48,8 @@ Module.kavrinDevice = (function () {
     var mark = canvas.parentElement.querySelector('.kavrin-cursor');
     if (!mark) {
       var style = document.createElement('style');
-      style.textContent = '@keyframes kavrin-cursor-blink { from { opacity: 1; } 50% { opacity: 0; } }';
+      style.textContent =
+        '@keyframes kavrin-cursor-blink { from { opacity: 1; } 50% { opacity: 0; } }';
       document.head.appendChild(style);
       mark = document.createElement('div');
       mark.className = 'kavrin-cursor';
@@ -95,7 +96,8 @@ Module.kavrinDevice = (function () {
   }
 
   device.open = function () {
-    var screen = textScreen = kavrinTextScreen(Module.kavrinCanvas, cursorMark(Module.kavrinCanvas));
+    var canvas = Module.kavrinCanvas;
+    var screen = textScreen = kavrinTextScreen(canvas, cursorMark(canvas));
     device.screen = {
       show: function (frame, row, col, visible) {
         screen.show(frame, row, col, visible);
@@ -111,7 +113,7 @@ Module.kavrinDevice = (function () {
     onResize = place;
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('resize', onResize);
-    pointer = kavrinPointerInput(Module.kavrinCanvas, screen.cellAt, pointerPress, device.speaker.unlock);
+    pointer = kavrinPointerInput(canvas, screen.cellAt, pointerPress, device.speaker.unlock);
     place();
   };
 

@@ -77,7 +77,8 @@ var kavrinTextScreen = function (canvas, mark) {
     for (var row = 0; row < ROWS; ++row) {
       if (dirtyTo[row] <= dirtyFrom[row]) continue;
       var x0 = m.xs[dirtyFrom[row] * GW], y0 = m.ys[row * GH];
-      ctx.putImageData(image, 0, 0, x0, y0, m.xs[dirtyTo[row] * GW] - x0, m.ys[(row + 1) * GH] - y0);
+      var x1 = m.xs[dirtyTo[row] * GW], y1 = m.ys[(row + 1) * GH];
+      ctx.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
     }
     clearDirty();
   }
@@ -191,9 +192,11 @@ var kavrinTextScreen = function (canvas, mark) {
     // Returns the canvas's size in device pixels.
     fit: function (deviceWidth, deviceHeight, step) {
       step = step || 1;
-      var next = scaleFor(Math.floor(deviceWidth / step) * step, Math.floor(deviceHeight / step) * step);
-      var width = Math.ceil(next.width / step) * step, height = Math.ceil(next.height / step) * step;
-      if (!m || next.sx !== m.sx || next.sy !== m.sy || width !== canvas.width || height !== canvas.height) {
+      var onStep = function (length) { return Math.floor(length / step) * step; };
+      var next = scaleFor(onStep(deviceWidth), onStep(deviceHeight));
+      var width = onStep(next.width + step - 1), height = onStep(next.height + step - 1);
+      var sameScale = m && next.sx === m.sx && next.sy === m.sy;
+      if (!sameScale || width !== canvas.width || height !== canvas.height) {
         m = next;
         canvas.width = width;
         canvas.height = height;
@@ -217,7 +220,8 @@ var kavrinTextScreen = function (canvas, mark) {
     // The cell at a point of the canvas, in its device pixels; -1 beside the screen.
     cellAt: function (x, y) {
       if (!m || x < 0 || y < 0 || x >= m.width || y >= m.height) return -1;
-      var col = Math.min(COLS - 1, Math.floor(x / m.sx / GW)), row = Math.min(ROWS - 1, Math.floor(y / m.sy / GH));
+      var col = Math.min(COLS - 1, Math.floor(x / m.sx / GW));
+      var row = Math.min(ROWS - 1, Math.floor(y / m.sy / GH));
       while (col > 0 && m.xs[col * GW] > x) --col;
       while (col < COLS - 1 && m.xs[(col + 1) * GW] <= x) ++col;
       while (row > 0 && m.ys[row * GH] > y) --row;

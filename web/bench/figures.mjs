@@ -117,7 +117,8 @@ async function firstVisitBytes(browser) {
     const bytes = server.served.reduce((sum, r) => sum + r.bytes, 0);
     const files = new Set(server.served.filter((r) => r.bytes > 0).map((r) => r.url)).size;
     const bodies = server.served.filter((r) => r.bytes > 0).length;
-    console.log(`first visit: ${(bytes / 1024).toFixed(1)} KiB sent, ${bodies} bodies of ${files} files`);
+    console.log(`first visit: ${(bytes / 1024).toFixed(1)} KiB sent, ` +
+                `${bodies} bodies of ${files} files`);
   } finally {
     await context.close();
     server.close();
@@ -127,7 +128,8 @@ async function firstVisitBytes(browser) {
 // The renderer's main-thread time per second of the menu shown and left alone, the cursor
 // blinking, on a 3840 x 2160 screen.
 async function idleCpu(browser, base) {
-  const context = await browser.newContext({ viewport: { width: 3840, height: 2160 }, deviceScaleFactor: 1 });
+  const context = await browser.newContext({ viewport: { width: 3840, height: 2160 },
+                                             deviceScaleFactor: 1 });
   try {
     const page = await context.newPage();
     await page.addInitScript(WATCH);
@@ -136,7 +138,8 @@ async function idleCpu(browser, base) {
     await page.waitForTimeout(1000);
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
-    const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const task = async () => (await cdp.send('Performance.getMetrics')).metrics
+      .find((m) => m.name === 'TaskDuration').value;
     const shares = [];
     for (let i = 0; i < 3; i += 1) {
       const t0 = await task(), w0 = Date.now();

@@ -11,7 +11,9 @@ self.addEventListener('install', function (event) {
     // The page has just fetched these: asked again, the browser's cache answers, after the
     // server has said they are unchanged, so the copy is all of one build and nothing comes
     // twice.
-    return cache.addAll(FILES.map(function (file) { return new Request(file, { cache: 'no-cache' }); }));
+    return cache.addAll(FILES.map(function (file) {
+      return new Request(file, { cache: 'no-cache' });
+    }));
   }).then(function () { return self.skipWaiting(); }));
 });
 

@@ -52,9 +52,8 @@ var kavrinKeyStrip = function (strip, statusBar, sendKeys) {
   // A line ends with Enter or Esc: the field lets go of the focus, and so the system keyboard
   // goes down.
   function lineEnds(codes) {
-    if (codes.length === 1 && (codes[0] === 13 || codes[0] === 27) && document.activeElement === typing) {
-      typing.blur();
-    }
+    var ends = codes.length === 1 && (codes[0] === 13 || codes[0] === 27);
+    if (ends && document.activeElement === typing) typing.blur();
   }
   function send(codes) {
     sendKeys(codes);

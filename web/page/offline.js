@@ -8,7 +8,8 @@
   if (!('serviceWorker' in navigator)) return;
   var hadCopy = Boolean(navigator.serviceWorker.controller);
   navigator.serviceWorker.addEventListener('controllerchange', function () {
-    if (hadCopy) document.getElementById('news').textContent = 'A new version is ready: reload for the new version.';
+    var news = document.getElementById('news');
+    if (hadCopy) news.textContent = 'A new version is ready: reload for the new version.';
     hadCopy = true;
   });
   function register() {

@@ -32,7 +32,9 @@ var kavrinScreenText = function (element, kavrin) {
       if (b >= COLS) break;
       if (b > a + 1) {
         var attr = kavrin.cellAttr(row, a + 1);
-        for (var c = a + 2; c < b && attr >= 0; ++c) if (kavrin.cellAttr(row, c) !== attr) attr = -1;
+        for (var c = a + 2; c < b && attr >= 0; ++c) {
+          if (kavrin.cellAttr(row, c) !== attr) attr = -1;
+        }
         out.push({ from: a + 1, to: b, attr: attr });
       }
       a = b - 1;
@@ -58,7 +60,9 @@ var kavrinScreenText = function (element, kavrin) {
       runs[key].forEach(function (run) {
         if (run.length < 3) return;
         var attrs = run.map(function (x) { return x.s.attr; });
-        var odd = run.filter(function (x) { return attrs.indexOf(x.s.attr) === attrs.lastIndexOf(x.s.attr); });
+        var odd = run.filter(function (x) {
+          return attrs.indexOf(x.s.attr) === attrs.lastIndexOf(x.s.attr);
+        });
         var others = run.filter(function (x) { return x !== odd[0]; });
         var alike = others.every(function (x) { return x.s.attr === others[0].s.attr; });
         if (odd.length === 1 && alike) chosen[odd[0].row] = odd[0].s;
@@ -75,10 +79,12 @@ var kavrinScreenText = function (element, kavrin) {
   function readable(text) { return text.replace(LINES, ' ').replace(/\s+/g, ' ').trim(); }
 
   function rowText(text, chosen) {
-    var read = chosen
-      ? [readable(text.slice(0, chosen.from)), readable(text.slice(chosen.from, chosen.to)) + ', chosen,',
-         readable(text.slice(chosen.to))].filter(Boolean).join(' ').replace(/,$/, '')
-      : readable(text);
+    var read = readable(text);
+    if (chosen) {
+      read = [readable(text.slice(0, chosen.from)),
+              readable(text.slice(chosen.from, chosen.to)) + ', chosen,',
+              readable(text.slice(chosen.to))].filter(Boolean).join(' ').replace(/,$/, '');
+    }
     return read.replace(/Color selection (\d+)/, function (all, value) {
       return all + ', ' + colourName(Number(value));
     });
