@@ -54,6 +54,16 @@ steady.cases.push(['the screen does not move by a pixel while keys are pressed a
   assertEqual(boxes.length, 1, `places and sizes of the canvas (left top width height): ${boxes.join('; ')}`);
 }]);
 
+steady.cases.push(['the Full screen button takes the page to full screen and leaves the next Enter to the game', async (ctx) => {
+  const page = await openGame(ctx);
+  await page.locator('#fullscreen').click();
+  await waitInPage(page, () => document.fullscreenElement === document.documentElement, null, 'not in full screen');
+  await page.keyboard.press('Enter');  // "Work the Puzzle"
+  await waitInPage(page, () => window.kavrin.screenText(16, 41, 2) === '14', null, 'Enter did not reach the game');
+  assert(await page.evaluate(() => document.fullscreenElement !== null), 'Enter left full screen');
+  await page.evaluate(() => document.exitFullscreen());
+}]);
+
 // The event listeners on the window, the document and the canvas, by type.
 async function listeners(ctx, page) {
   const cdp = await ctx.browserContext.newCDPSession(page);
