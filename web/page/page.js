@@ -170,6 +170,7 @@
   if (document.fullscreenEnabled) {
     fullscreen.hidden = false;
     fullscreen.addEventListener('click', function () {
+      fullscreen.blur();  // so that the next Enter is the program's, not the button's again
       if (document.fullscreenElement) document.exitFullscreen();
       else document.documentElement.requestFullscreen().catch(function () {});
     });
