@@ -4,9 +4,19 @@
 
 namespace bench {
 
-std::vector<std::string> diff_output(const Recording& recording, vt::ColorMode mode) {
+vt::RenderTarget xterm_target(vt::ColorMode mode, vt::Charset charset) {
+  vt::RenderTarget target;
+  target.mode = mode;
+  target.charset = charset;
+  target.background_erase = true;
+  target.sync_updates = false;  // xterm 379 answers DECRQM ?2026 with "not recognised"
+  target.terminal_rows = console::screen_rows;
+  target.terminal_cols = console::screen_cols;
+  return target;
+}
+
+std::vector<std::string> diff_output(const Recording& recording, const vt::RenderTarget& target) {
   std::vector<std::string> out;
-  const vt::RenderTarget target{mode, 0, 0};
   vt::RenderState state;
   const console::Frame* previous = nullptr;
   for (const console::Frame& frame : recording.frames) {
@@ -16,19 +26,29 @@ std::vector<std::string> diff_output(const Recording& recording, vt::ColorMode m
   return out;
 }
 
-FrameBytes diff_bytes(const Recording& recording, vt::ColorMode mode) {
+FrameBytes diff_bytes(const Recording& recording, const vt::RenderTarget& target) {
   FrameBytes bytes;
-  for (const std::string& frame : diff_output(recording, mode)) bytes.push_back(frame.size());
+  for (const std::string& frame : diff_output(recording, target)) bytes.push_back(frame.size());
   return bytes;
 }
 
-FrameBytes full_redraw_bytes(const Recording& recording, vt::ColorMode mode) {
+FrameBytes full_redraw_bytes(const Recording& recording, const vt::RenderTarget& target) {
   FrameBytes bytes;
-  const vt::RenderTarget target{mode, 0, 0};
   for (const console::Frame& frame : recording.frames) {
     bytes.push_back(vt::render_frame(nullptr, frame, target).size());
   }
   return bytes;
+}
+
+void add_blank_screen_steps(Recording& recording, int repeats) {
+  for (int i = 0; i < repeats; ++i) {
+    recording.answers.push_back(static_cast<int>(recording.steps.size()));
+    recording.steps.push_back({std::string(blank_screen_step), ""});
+    console::Frame frame;
+    const auto attr = static_cast<std::uint8_t>(i % 2 == 0 ? 0x17 : 0x47);
+    for (console::Cell& cell : frame.cells) cell = {' ', attr};
+    recording.frames.push_back(frame);
+  }
 }
 
 std::map<std::string, double> bytes_per_step(const Recording& recording, const FrameBytes& bytes) {

@@ -39,14 +39,28 @@ void tile_moves(Steps& steps, int repeats) {
 }
 
 // From the main menu, through the seven palettes back to it; palette steps on the first
-// (the whole screen) and the fourth (tile 15's face).
-void colour_setup(Steps& steps, int screen_steps, int tile_steps) {
+// (the whole screen's foreground), the second (the puzzle's background, black at first) and the
+// fourth (tile 15's face).
+void colour_setup(Steps& steps, int screen_steps, int tile_steps, int puzzle_steps = 0) {
   add(steps, "colour setup entry", "c");
   back_and_forth(steps, palette_step_screen, keys::down, keys::up, screen_steps + screen_steps % 2);
   for (int palette = 1; palette <= 7; ++palette) {
     add(steps, "palette enter", keys::enter);
+    if (palette == 1) {
+      back_and_forth(steps, palette_step_puzzle, keys::right, keys::left,
+                     puzzle_steps + puzzle_steps % 2);
+    }
     if (palette == 3)
       back_and_forth(steps, palette_step_tile, keys::down, keys::up, tile_steps + tile_steps % 2);
+  }
+}
+
+// The sound setup from the main menu: the sweep plays on a cleared screen, then its text;
+// Enter alone leaves.
+void sound_setups(Steps& steps, int repeats) {
+  for (int i = 0; i < repeats; ++i) {
+    add(steps, sweep_screen, "s");
+    add(steps, "leave sound setup", keys::enter);
   }
 }
 
@@ -64,7 +78,8 @@ Steps full_session(int repeats) {
     add(steps, puzzle_entry, "w");
     add(steps, "leave puzzle", "m");
   }
-  colour_setup(steps, repeats, repeats);
+  colour_setup(steps, repeats, repeats, repeats);
+  sound_setups(steps, repeats);
   quit(steps);
   return steps;
 }

@@ -15,13 +15,15 @@ inline constexpr std::string_view puzzle_entry = "puzzle entry";
 inline constexpr std::string_view first_puzzle_entry = "first puzzle entry (deal)";
 inline constexpr std::string_view palette_step_screen = "palette step (screen colour)";
 inline constexpr std::string_view palette_step_tile = "palette step (tile face)";
+inline constexpr std::string_view palette_step_puzzle = "palette: puzzle background";
+inline constexpr std::string_view sweep_screen = "sound setup: the sweep screen";
 
 // What the bench measures, in isolation: the keys that reach the state and `repeats` steps
 // of one kind. Every kind but the entries comes back to where it started after two steps.
 enum class Measured { tile_moves, menu_bar_moves, puzzle_entries, palette_steps };
 
-// A whole session: the main menu, the puzzle, the colour setup and quit, with `repeats` steps
-// of every measured kind.
+// A whole session: the main menu, the puzzle, the colour setup, the sound setup and quit, with
+// `repeats` steps of every measured kind.
 std::vector<Step> full_session(int repeats);
 
 // Only what leads to `measured`, then `repeats` of it, then a quick way out.

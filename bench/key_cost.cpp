@@ -8,8 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "vt/renderer.h"
+#include "frame_bytes.h"
 #include "game_script.h"
+#include "vt/renderer.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class RenderingDevice final : public console::Device {
 
  private:
   bench::RecordingDevice keys_;  // only its keys are used; it records nothing it is not given
-  vt::RenderTarget target_{vt::ColorMode::truecolor, 0, 0};
+  vt::RenderTarget target_ = bench::xterm_target(vt::ColorMode::truecolor);
   vt::RenderState state_;
   console::Frame shown_{};
   bool shown_valid_ = false;
@@ -42,11 +43,16 @@ class RenderingDevice final : public console::Device {
 };
 
 bool measured_of(const char* name, bench::Measured& measured) {
-  if (std::strcmp(name, "tile") == 0) measured = bench::Measured::tile_moves;
-  else if (std::strcmp(name, "menu") == 0) measured = bench::Measured::menu_bar_moves;
-  else if (std::strcmp(name, "palette") == 0) measured = bench::Measured::palette_steps;
-  else if (std::strcmp(name, "entry") == 0) measured = bench::Measured::puzzle_entries;
-  else return false;
+  if (std::strcmp(name, "tile") == 0)
+    measured = bench::Measured::tile_moves;
+  else if (std::strcmp(name, "menu") == 0)
+    measured = bench::Measured::menu_bar_moves;
+  else if (std::strcmp(name, "palette") == 0)
+    measured = bench::Measured::palette_steps;
+  else if (std::strcmp(name, "entry") == 0)
+    measured = bench::Measured::puzzle_entries;
+  else
+    return false;
   return true;
 }
 

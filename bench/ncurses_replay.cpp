@@ -1,6 +1,8 @@
 // Draws recorded frames with ncurses on its terminal, one refresh per frame, and marks the
 // end of each one, so the bench can count what ncurses writes for the same frames as ours.
 // Usage: bench_ncurses_replay FRAME_FILE truecolor|256|16
+#include <langinfo.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -10,9 +12,10 @@
 #include <ncursesw/curses.h>
 #include <unistd.h>
 
-#include "vt/cp437.h"
-#include "vt/sgr_colors.h"
 #include "frame_file.h"
+#include "vt/cp437.h"
+#include "vt/legacy_glyphs.h"
+#include "vt/sgr_colors.h"
 
 namespace {
 
@@ -40,11 +43,21 @@ void make_pairs(Depth depth) {
   }
 }
 
-void put_cell(int row, int col, const console::Cell& cell) {
-  const wchar_t text[2] = {static_cast<wchar_t>(vt::cp437::to_unicode(cell.ch)), 0};
+// In a UTF-8 locale the character itself; else the glyph ours draws, line drawing through
+// ncurses' own alternate character set.
+void put_cell(int row, int col, const console::Cell& cell, bool utf8) {
   int pair = 1 + (cell.attr & 0x7F);
+  const attr_t blink = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+  if (!utf8) {
+    const auto glyph = vt::legacy_glyphs::of(cell.ch);
+    const chtype ch = glyph.graphics ? NCURSES_ACS(glyph.byte) : static_cast<chtype>(glyph.byte);
+    mvaddch(row, col, ch | blink | COLOR_PAIR(0));
+    mvchgat(row, col, 1, blink, static_cast<short>(0), &pair);
+    return;
+  }
+  const wchar_t text[2] = {static_cast<wchar_t>(vt::cp437::to_unicode(cell.ch)), 0};
   cchar_t c;
-  setcchar(&c, text, (cell.attr & 0x80) ? A_BLINK : A_NORMAL, 0, &pair);
+  setcchar(&c, text, blink, 0, &pair);
   mvadd_wch(row, col, &c);
 }
 
@@ -54,9 +67,11 @@ void mark() {
   if (::write(STDOUT_FILENO, marker.data(), marker.size()) < 0) std::perror("write");
 }
 
-void draw(const console::Frame& frame, bool& cursor_shown) {
+void draw(const console::Frame& frame, bool& cursor_shown, bool utf8) {
   for (int row = 0; row < console::screen_rows; ++row) {
-    for (int col = 0; col < console::screen_cols; ++col) put_cell(row, col, frame.at(row, col));
+    for (int col = 0; col < console::screen_cols; ++col) {
+      put_cell(row, col, frame.at(row, col), utf8);
+    }
   }
   if (frame.cursor_visible != cursor_shown) {
     curs_set(frame.cursor_visible ? 1 : 0);
@@ -81,6 +96,8 @@ int main(int argc, char** argv) {
                       : std::strcmp(argv[2], "256") == 0     ? Depth::palette256
                                                              : Depth::ansi16;
   std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 = std::strcmp(codeset, "UTF-8") == 0;
   initscr();
   raw();
   noecho();
@@ -91,7 +108,7 @@ int main(int argc, char** argv) {
   curs_set(0);
   bool cursor_shown = false;
   mark();
-  for (const console::Frame& frame : *frames) draw(frame, cursor_shown);
+  for (const console::Frame& frame : *frames) draw(frame, cursor_shown, utf8);
   endwin();
   return 0;
 }

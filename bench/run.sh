@@ -19,6 +19,14 @@ section() { printf '\n== %s\n' "$1"; }
 section "1. Bytes written to the terminal"
 "$bin/bench_terminal_bytes"
 
+section "1b. The same steps fed to a real xterm under Xvfb, ours and ncurses'"
+"$(dirname "$0")/../scripts/ensure-deps.sh" screenshot "the xterm figures" || true
+if [[ -x $bin/bench_xterm_steps ]] && command -v Xvfb >/dev/null && command -v xterm >/dev/null; then
+  "$bin/bench_xterm_steps"
+else
+  echo "  not taken: Xvfb and xterm are missing (Debian: xvfb xterm)"
+fi
+
 # Instructions of a whole headless run under callgrind; the run with twice the keys, less the
 # run with once the keys, over the extra keys, is what one key costs.
 instructions() {

@@ -15,7 +15,7 @@
 #include "frame_bytes.h"
 #include "frame_file.h"
 #include "game_script.h"
-#include "support/pty_process.h"
+#include "ncurses_output.h"
 
 namespace {
 
@@ -34,44 +34,29 @@ constexpr Mode modes[] = {
     {"16-colour", ColorMode::ansi16, "16", "xterm-256color"},
 };
 
-constexpr std::string_view kinds[] = {bench::tile_move, bench::menu_bar_move, bench::puzzle_entry,
-                                      bench::first_puzzle_entry, bench::palette_step_screen,
-                                      bench::palette_step_tile};
+struct CharsetName {
+  const char* name;
+  vt::Charset charset;
+  const char* locale;  // the locale ncurses is given
+};
 
-// What ncurses wrote for each frame, or nothing when it could not be run. What it writes
-// before the first frame (its own start-up) and after the last is left out.
+constexpr CharsetName charsets[] = {{"UTF-8", vt::Charset::utf8, "C.UTF-8"},
+                                    {"legacy", vt::Charset::legacy, "C"}};
+
+constexpr std::string_view kinds[] = {
+    bench::tile_move,           bench::menu_bar_move,       bench::puzzle_entry,
+    bench::first_puzzle_entry,  bench::palette_step_screen, bench::palette_step_tile,
+    bench::palette_step_puzzle, bench::sweep_screen,        bench::blank_screen_step};
+
+// What ncurses wrote for each frame, or nothing when it could not be run.
 std::optional<std::vector<std::string>> ncurses_output(const std::string& frame_file, const Mode& m,
-                                                       std::size_t frames) {
-#ifdef KAVRIN_BENCH_NCURSES_REPLAY
-  testing_support::Launch launch;
-  launch.program = KAVRIN_BENCH_NCURSES_REPLAY;
-  launch.arguments = {frame_file, m.replay_depth};
-  launch.environment = {{"TERM", m.term}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-  launch.start_modes = testing_support::StartModes::raw;
-  std::string out;
-  testing_support::PtyProcess replay(launch, [&out](std::string_view bytes) { out.append(bytes); });
-  if (!replay.started()) return std::nullopt;
-  replay.wait_for_exit(std::chrono::seconds(60));
-  const std::string_view marker = bench::frame_marker;
-  std::vector<std::string> chunks;
-  std::size_t from = out.find(marker);
-  if (from == std::string::npos) return std::nullopt;
-  from += marker.size();
-  for (std::size_t at; chunks.size() < frames && (at = out.find(marker, from)) != std::string::npos;
-       from = at + marker.size()) {
-    chunks.push_back(out.substr(from, at - from));
-  }
-  if (chunks.size() != frames) return std::nullopt;
-  return chunks;
-#else
-  (void)frame_file, (void)m, (void)frames;
-  return std::nullopt;
-#endif
+                                                       const CharsetName& c, std::size_t frames) {
+  return bench::ncurses_output(frame_file, m.replay_depth, m.term, c.locale, frames);
 }
 
 std::optional<bench::FrameBytes> ncurses_bytes(const std::string& frame_file, const Mode& m,
-                                               std::size_t frames) {
-  const auto chunks = ncurses_output(frame_file, m, frames);
+                                               const CharsetName& c, std::size_t frames) {
+  const auto chunks = ncurses_output(frame_file, m, c, frames);
   if (!chunks) return std::nullopt;
   bench::FrameBytes bytes;
   for (const std::string& chunk : *chunks) bytes.push_back(chunk.size());
@@ -100,8 +85,9 @@ std::string readable(std::string_view bytes) {
 void show_step(const bench::Recording& recording, const std::string& frame_file,
                std::string_view kind) {
   for (const Mode& m : modes) {
-    const auto curses = ncurses_output(frame_file, m, recording.frames.size());
-    const auto ours = bench::diff_output(recording, m.mode);
+    const CharsetName& c = charsets[0];
+    const auto curses = ncurses_output(frame_file, m, c, recording.frames.size());
+    const auto ours = bench::diff_output(recording, bench::xterm_target(m.mode, c.charset));
     int step = -1;
     for (std::size_t i = 0; i < recording.frames.size(); ++i) {
       const int answers = recording.answers[i];
@@ -122,20 +108,26 @@ double of(const std::map<std::string, double>& per_step, std::string_view kind) 
   return it == per_step.end() ? 0.0 : it->second;
 }
 
-void print_mode(const bench::Recording& recording, const std::string& frame_file, const Mode& m) {
-  const auto ours = bench::bytes_per_step(recording, bench::diff_bytes(recording, m.mode));
-  const auto full = bench::bytes_per_step(recording, bench::full_redraw_bytes(recording, m.mode));
-  const auto curses = ncurses_bytes(frame_file, m, recording.frames.size());
+void print_mode(const bench::Recording& recording, const std::string& frame_file, const Mode& m,
+                const CharsetName& c) {
+  const vt::RenderTarget target = bench::xterm_target(m.mode, c.charset);
+  const auto ours = bench::bytes_per_step(recording, bench::diff_bytes(recording, target));
+  vt::RenderTarget bracketed = target;
+  bracketed.sync_updates = true;
+  const auto synced = bench::bytes_per_step(recording, bench::diff_bytes(recording, bracketed));
+  const auto full = bench::bytes_per_step(recording, bench::full_redraw_bytes(recording, target));
+  const auto curses = ncurses_bytes(frame_file, m, c, recording.frames.size());
   std::map<std::string, double> theirs;
   if (curses) theirs = bench::bytes_per_step(recording, *curses);
-  std::printf("\n%s (ncurses as %s)\n  %-30s %7s %9s %12s %9s %14s\n", m.name, m.term,
-              "bytes per step", "frames", "ours", "full redraw", "ncurses", "ours/ncurses");
+  std::printf("\n%s, %s (ncurses as %s, %s)\n  %-30s %7s %9s %12s %12s %9s %14s\n", m.name, c.name,
+              m.term, c.locale, "bytes per step", "frames", "ours", "with ?2026", "full redraw",
+              "ncurses", "ours/ncurses");
   const auto frames =
       bench::bytes_per_step(recording, bench::FrameBytes(recording.frames.size(), 1));
   for (std::string_view kind : kinds) {
     const std::string k(kind);
-    std::printf("  %-30s %7.1f %9.1f %12.1f", k.c_str(), of(frames, kind), of(ours, kind),
-                of(full, kind));
+    std::printf("  %-30s %7.1f %9.1f %12.1f %12.1f", k.c_str(), of(frames, kind), of(ours, kind),
+                of(synced, kind), of(full, kind));
     if (curses) {
       std::printf(" %9.1f %14.2f\n", of(theirs, kind), of(ours, kind) / of(theirs, kind));
     } else {
@@ -149,7 +141,8 @@ void print_mode(const bench::Recording& recording, const std::string& frame_file
 int main(int argc, char** argv) {
   bench::RecordingDevice device(bench::full_session(20));
   bench::play_session(device);
-  const bench::Recording& recording = device.recording();
+  bench::Recording recording = device.recording();
+  bench::add_blank_screen_steps(recording, 20);
   std::printf("terminal bytes: %zu frames over %zu steps of a scripted session\n",
               recording.frames.size(), recording.steps.size());
   const std::string frame_file =
@@ -159,13 +152,16 @@ int main(int argc, char** argv) {
 #ifndef KAVRIN_BENCH_NCURSES_REPLAY
   std::printf("(ncurses side by side: not built, libncursesw was not found)\n");
 #endif
-  const bench::FrameBytes ours = bench::diff_bytes(recording, vt::ColorMode::truecolor);
+  const bench::FrameBytes ours =
+      bench::diff_bytes(recording, bench::xterm_target(vt::ColorMode::truecolor));
   std::printf("frames handed to the device that changed nothing on the terminal: %zu\n",
               static_cast<std::size_t>(std::count(ours.begin(), ours.end(), 0u)));
   if (argc == 3 && std::string_view(argv[1]) == "--show") {
     show_step(recording, frame_file, argv[2]);
   } else {
-    for (const Mode& m : modes) print_mode(recording, frame_file, m);
+    for (const CharsetName& c : charsets) {
+      for (const Mode& m : modes) print_mode(recording, frame_file, m, c);
+    }
   }
   std::filesystem::remove(frame_file);
 }

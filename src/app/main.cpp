@@ -2,9 +2,12 @@
 // the installed tune as a fallback.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,9 +32,8 @@ class TerminalFrontend final : public app::Frontend {
   explicit TerminalFrontend(vt::MouseReporting mouse) : mouse_(mouse) {}
 
   console::Device* open(std::string& error) override {
-    device_ = tty::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO,
-                                            speaker::open_speaker(speaker::system_clock()), error,
-                                            mouse_);
+    device_ = tty::TerminalDevice::open(
+        STDIN_FILENO, STDOUT_FILENO, speaker::open_speaker(speaker::system_clock()), error, mouse_);
     return device_.get();
   }
   void restore() override {
@@ -43,6 +45,19 @@ class TerminalFrontend final : public app::Frontend {
   std::unique_ptr<tty::TerminalDevice> device_;
 };
 
+// Help or version that did not all reach standard output (a full disk, a closed descriptor)
+// is a failure, as in GNU programs: `kavrin: write error: No space left on device`, status 1.
+int answered_in_full(int status) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout) return status;
+  const int cause = errno;
+  std::cerr << "kavrin: write error";
+  if (cause != 0) std::cerr << ": " << std::strerror(cause);
+  std::cerr << '\n';
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,15 +65,17 @@ int main(int argc, char** argv) {
                                           static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   const app::CommandLine line = app::parse_command_line(args);
   if (auto status = app::answer_command_line(line, installed_data_dir, std::cout, std::cerr)) {
-    return *status;
+    return answered_in_full(*status);
   }
-  TerminalFrontend frontend(line.mouse ? vt::MouseReporting::on
-                                      : vt::MouseReporting::off);
+  TerminalFrontend frontend(line.mouse ? vt::MouseReporting::on : vt::MouseReporting::off);
   app::Program program("", std::make_unique<common::TimeMixedRandom>(),
                        std::string(installed_data_dir));
   // Caught here so that the stack unwinds and the terminal is given back before the report.
   try {
     return app::run_program(frontend, program, std::cerr);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "kavrin: out of memory\n";
+    return 1;
   } catch (const std::exception& error) {
     std::cerr << "kavrin: " << error.what() << '\n';
     return 1;

@@ -29,8 +29,21 @@ int report(std::string& errors, const std::string& line) {
   return 1;
 }
 
+// Says what became of the old file, unless there was none and still is none.
 std::string save_report(const store::SaveError& error) {
-  return std::string(settings_file_name) + ": error: could not save settings: " + error.reason;
+  const std::string file(settings_file_name);
+  std::string report = file + ": error: could not save settings: " + error.reason;
+  switch (error.left) {
+    case store::Left::as_it_was:
+      if (error.had_file) report += "; " + file + " is as it was";
+      break;
+    case store::Left::new_content: break;
+    case store::Left::maybe_damaged:
+      report += "; " + file + " may be damaged: if the game then stops at it, remove " + file +
+                " to start with the default settings";
+      break;
+  }
+  return report;
 }
 
 }  // namespace

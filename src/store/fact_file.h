@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/atomic_save.h"
 #include "store/fact_store.h"
 #include "store/file_ops.h"
 
@@ -20,10 +21,12 @@ struct LoadError {
   std::string to_string() const;
 };
 
-// Why a save failed; the old file is left as it was.
+// Why a save failed, and what it left: the old file as it was, unless `left` says otherwise.
 struct SaveError {
   std::string file;
   std::string reason;
+  Left left = Left::as_it_was;
+  bool had_file = false;  // there was a file to keep
   std::string to_string() const;
 };
 
@@ -35,7 +38,8 @@ std::optional<LoadError> load_fact_text(FactStore& facts, std::string_view text,
                                         const std::string& file);
 
 // Appends the file's facts to the store in line order. On an error the store keeps the facts
-// of the lines before it.
+// of the lines before it. A file larger than largest_file_read is refused unread, and running
+// out of memory is an error that names the file.
 std::optional<LoadError> load_facts(FactStore& facts, const std::filesystem::path& file);
 
 // Replaces the file, atomically, with every fact of the store in save order.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -8,24 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "store/file_error.h"
+
 namespace store {
 
-// The result of a file operation: a value, or what stopped it (0 for success): an errno, or
-// one of the program's own reasons below.
+// The result of a file operation: a value, or what stopped it.
 template <class T>
 struct FileResult {
   T value{};
-  int error = 0;
+  FileError error;
 };
 
-// Reasons of the program's own, below zero so that no errno is mistaken for them.
-inline constexpr int not_a_regular_file = -1;
-inline constexpr int changed_meanwhile = -2;
-inline constexpr int unsafe_link = -3;
-inline constexpr int not_supported = -4;
-
-// "No such file or directory", "not a regular file" ...
-std::string error_text(int error);
+// Settings and tunes are a few kilobytes; anything past this is refused before it is read.
+inline constexpr std::uint64_t largest_file_read = std::uint64_t{64} << 20;
 
 // What a name stands for, the name itself not followed if it is a symbolic link.
 struct FileStatus {
@@ -50,28 +46,37 @@ class FileOps {
     int fd = -1;
     std::filesystem::path file;
   };
-  virtual FileResult<Created> create_unique(const std::filesystem::path& dir,
-                                            std::string_view stem, unsigned mode) = 0;
+  virtual FileResult<Created> create_unique(const std::filesystem::path& dir, std::string_view stem,
+                                            unsigned mode) = 0;
   // Creates a file in `dir` that has no name yet, so that nothing is left of it if the process
-  // dies; not_supported where the file system cannot.
+  // dies. A system without such files says so with its own errno (EOPNOTSUPP, EISDIR,
+  // EINVAL), or not_supported where it has not even the flag.
   virtual FileResult<int> create_unnamed(const std::filesystem::path& dir, unsigned mode) = 0;
   // Gives a file made by create_unnamed a unique name in `dir` starting with `stem`.
   virtual FileResult<std::filesystem::path> name_unnamed(int fd, const std::filesystem::path& dir,
                                                          std::string_view stem) = 0;
-  // Opens an existing file for writing, without following a link and without waiting.
+  // Opens an existing file for reading and writing, without following a link and without
+  // waiting.
   virtual FileResult<int> open_for_writing(const std::filesystem::path& file) = 0;
-  // 0 when the user may write the file (not followed if it is a link), else why not.
-  virtual int check_writable(const std::filesystem::path& file) = 0;
+  // Takes the file's exclusive lock (flock), which other games take too before they write it
+  // in place or read it; waits a little for one that holds it, then gives up with
+  // locked_by_another. Closing the descriptor lets it go.
+  virtual FileError lock(int fd) = 0;
+  // The whole content of an open file, from its start; too_large past largest_file_read.
+  virtual FileResult<std::string> read_all(int fd) = 0;
+  // Nothing when the user may write the file (not followed if it is a link), else why not.
+  virtual FileError check_writable(const std::filesystem::path& file) = 0;
   // Sets the permission bits exactly, past the umask.
-  virtual int set_mode(int fd, unsigned mode) = 0;
-  // May write fewer bytes than given, as write(2) does.
-  virtual FileResult<std::size_t> write(int fd, std::string_view bytes) = 0;
-  virtual int truncate(int fd, std::size_t size) = 0;
-  virtual int sync(int fd) = 0;
-  virtual int close(int fd) = 0;
-  virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
-  virtual int unlink(const std::filesystem::path& file) = 0;
-  virtual int sync_directory(const std::filesystem::path& dir) = 0;
+  virtual FileError set_mode(int fd, unsigned mode) = 0;
+  // Writes at `offset`; may write fewer bytes than given, as pwrite(2) does.
+  virtual FileResult<std::size_t> write_at(int fd, std::string_view bytes,
+                                           std::uint64_t offset) = 0;
+  virtual FileError truncate(int fd, std::uint64_t size) = 0;
+  virtual FileError sync(int fd) = 0;
+  virtual FileError close(int fd) = 0;
+  virtual FileError rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  virtual FileError unlink(const std::filesystem::path& file) = 0;
+  virtual FileError sync_directory(const std::filesystem::path& dir) = 0;
 
   // Look-ups: they only report what is there.
   virtual FileResult<FileStatus> status_of(const std::filesystem::path& file) = 0;
@@ -88,27 +93,36 @@ class FileOps {
 // The real calls, straight to the operating system.
 class SystemFileOps : public FileOps {
  public:
+  // How long lock() waits for another game's lock: a rewrite holds it for milliseconds.
+  explicit SystemFileOps(std::chrono::milliseconds lock_wait = std::chrono::seconds(2))
+      : lock_wait_(lock_wait) {}
+
   FileResult<Created> create_unique(const std::filesystem::path& dir, std::string_view stem,
                                     unsigned mode) override;
   FileResult<int> create_unnamed(const std::filesystem::path& dir, unsigned mode) override;
   FileResult<std::filesystem::path> name_unnamed(int fd, const std::filesystem::path& dir,
                                                  std::string_view stem) override;
   FileResult<int> open_for_writing(const std::filesystem::path& file) override;
-  int check_writable(const std::filesystem::path& file) override;
-  int set_mode(int fd, unsigned mode) override;
-  FileResult<std::size_t> write(int fd, std::string_view bytes) override;
-  int truncate(int fd, std::size_t size) override;
-  int sync(int fd) override;
-  int close(int fd) override;
-  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  int unlink(const std::filesystem::path& file) override;
-  int sync_directory(const std::filesystem::path& dir) override;
+  FileError lock(int fd) override;
+  FileResult<std::string> read_all(int fd) override;
+  FileError check_writable(const std::filesystem::path& file) override;
+  FileError set_mode(int fd, unsigned mode) override;
+  FileResult<std::size_t> write_at(int fd, std::string_view bytes, std::uint64_t offset) override;
+  FileError truncate(int fd, std::uint64_t size) override;
+  FileError sync(int fd) override;
+  FileError close(int fd) override;
+  FileError rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  FileError unlink(const std::filesystem::path& file) override;
+  FileError sync_directory(const std::filesystem::path& dir) override;
   FileResult<FileStatus> status_of(const std::filesystem::path& file) override;
   FileResult<FileStatus> status_of_open(int fd) override;
   std::optional<std::filesystem::path> link_target(const std::filesystem::path& file) override;
   FileResult<std::vector<std::string>> names_in(const std::filesystem::path& dir) override;
   unsigned user() override;
   bool process_runs(long pid) override;
+
+ private:
+  std::chrono::milliseconds lock_wait_;
 };
 
 // The name a save gives its new file before it takes the old one's place:
@@ -117,9 +131,16 @@ std::string temporary_name(std::string_view stem, long pid, int attempt);
 // The PID in such a name; nullopt for every other name.
 std::optional<long> temporary_name_pid(std::string_view name, std::string_view stem);
 
-// The whole content of a regular file, read through one descriptor opened without waiting;
-// not_a_regular_file for anything else (a directory gives EISDIR).
-FileResult<std::string> read_whole_file(const std::filesystem::path& file);
+// A file's content and its size as it was opened.
+struct FileContent {
+  std::string bytes;
+  std::uint64_t size = 0;
+};
+
+// The whole content of a regular file, read through one descriptor opened without waiting,
+// under the file's shared lock when it can be had soon; not_a_regular_file for anything else
+// (a directory gives EISDIR), too_large past largest_file_read, unread.
+FileResult<FileContent> read_whole_file(const std::filesystem::path& file);
 
 // Whether the file can be opened for reading; never waits, not even on a FIFO.
 bool can_open_for_reading(const std::filesystem::path& file);

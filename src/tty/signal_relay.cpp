@@ -120,9 +120,17 @@ void notify(char event) {
 void leave_terminal() {
   write_all(record.terminal.output_fd, record.leave.data(), record.leave_length);
   ::tcsetattr(record.terminal.termios_fd, TCSANOW, &record.terminal.original);
+  if (record.terminal.output_termios_fd >= 0) {
+    ::tcsetattr(record.terminal.output_termios_fd, TCSANOW, &record.terminal.output_original);
+  }
 }
 
-void enter_raw() { ::tcsetattr(record.terminal.termios_fd, TCSANOW, &record.terminal.raw); }
+void enter_raw() {
+  ::tcsetattr(record.terminal.termios_fd, TCSANOW, &record.terminal.raw);
+  if (record.terminal.output_termios_fd >= 0) {
+    ::tcsetattr(record.terminal.output_termios_fd, TCSANOW, &record.terminal.output_raw);
+  }
+}
 
 void set_default(int signal_number) {
   struct sigaction action {};
@@ -289,7 +297,7 @@ void drop_alternate_stack() {
 
 bool open_pipe() {
   int fds[2];
-  if (::pipe(fds) != 0) return false;
+  if (::pipe(fds) != 0) return false;  // errno says why
   for (int fd : fds) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -308,9 +316,10 @@ void restore_at_exit() {
 
 }  // namespace
 
-bool install(const Terminal& terminal) {
-  if (record.pipe_read >= 0 || terminal.leave.size() > record.leave.size()) return false;
-  if (!open_pipe()) return false;
+int install(const Terminal& terminal) {
+  if (record.pipe_read >= 0) return EBUSY;
+  if (terminal.leave.size() > record.leave.size()) return E2BIG;
+  if (!open_pipe()) return errno;
   record.terminal = terminal;
   std::memcpy(record.leave.data(), terminal.leave.data(), terminal.leave.size());
   record.leave_length = terminal.leave.size();
@@ -320,7 +329,7 @@ bool install(const Terminal& terminal) {
   static const bool exit_hook = std::atexit(restore_at_exit) == 0;
   (void)exit_hook;
   record.active = 1;
-  return true;
+  return 0;
 }
 
 void uninstall() {

@@ -23,15 +23,20 @@
 namespace tty::signal_relay {
 
 struct Terminal {
-  int termios_fd;          // where the modes are set (standard input)
-  int output_fd;           // where the leave sequence is written; best non-blocking
+  int termios_fd;  // where the modes are set (standard input)
+  int output_fd;   // where the leave sequence is written; best non-blocking
   termios original;
   termios raw;
   std::string_view leave;  // written by the handlers; at most 255 bytes
+  // Output on a terminal of its own: its modes are set and given back too; -1: none.
+  int output_termios_fd = -1;
+  termios output_original{};
+  termios output_raw{};
 };
 
-// False when the relay already serves a terminal or the pipe cannot be made.
-bool install(const Terminal& terminal);
+// 0 when installed; EBUSY when the relay already serves a terminal, else the errno of making
+// the pipe (EMFILE under a low descriptor limit).
+int install(const Terminal& terminal);
 // Puts back the handling from before, signal by signal, where the relay's own is still in
 // place: what someone installed meanwhile stays.
 void uninstall();

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "console/speaker.h"
+#include "vt/background_erase.h"
 #include "vt/color_query.h"
 #include "vt/key_decoder.h"
 #include "tty/locale_charset.h"
@@ -85,6 +86,14 @@ int open_own_output(int out_fd) {
   return fd;
 }
 
+// Whether the two descriptors are one terminal (the same device, however it was opened).
+bool same_terminal(int in_fd, int out_fd) {
+  struct stat in {};
+  struct stat out {};
+  if (::fstat(in_fd, &in) != 0 || ::fstat(out_fd, &out) != 0) return true;
+  return in.st_rdev == out.st_rdev;
+}
+
 // A long tone plays in pieces of this many hundredths, so that a hang-up can be noticed in
 // the middle of it. Pieces of the same pitch follow each other without a gap or a click.
 constexpr std::uint16_t tone_piece = 5;
@@ -98,13 +107,14 @@ std::uint16_t next_piece(std::uint16_t left) {
 class RawTerminal final : public TerminalDevice {
  public:
   RawTerminal(int in_fd, int out_fd, std::unique_ptr<Speaker> speaker, const termios& original,
-              MouseReporting mouse)
+              std::optional<termios> output_original, MouseReporting mouse)
       : input_fd_(in_fd),
         output_fd_(out_fd),
         own_output_fd_(open_own_output(out_fd)),
         screen_fd_(own_output_fd_ >= 0 ? own_output_fd_ : out_fd),
         speaker_(std::move(speaker)),
         original_(original),
+        output_original_(output_original),
         charset_(charset_of_codeset(locale_codeset())),
         decoder_(erase_byte_of(original), charset_.upper_half),
         mode_(color_mode_for(environment("TERM"), environment("COLORTERM"))),
@@ -124,6 +134,8 @@ class RawTerminal final : public TerminalDevice {
   void restore() override;
 
  private:
+  bool set_modes(const termios& raw, const termios& output_raw);
+  void give_back_modes();
   void handle_signals();
   void fit_to_terminal();
   void draw();
@@ -145,6 +157,7 @@ class RawTerminal final : public TerminalDevice {
   const int screen_fd_;      // the screen is written here
   std::unique_ptr<Speaker> speaker_;
   termios original_;
+  std::optional<termios> output_original_;  // output on a terminal of its own
   LocaleCharset charset_;
   TerminalReplies replies_;
   bool color_answer_due_ = false;  // asked, and no control string answered yet
@@ -166,12 +179,25 @@ class RawTerminal final : public TerminalDevice {
 
 bool RawTerminal::start(std::string& error) {
   const termios raw = raw_mode_of(original_);
-  if (!signal_relay::install({input_fd_, screen_fd_, original_, raw, leave_})) {
-    error = "the terminal is already in use";
+  signal_relay::Terminal terminal{input_fd_, screen_fd_, original_, raw, leave_};
+  if (output_original_) {
+    terminal.output_termios_fd = output_fd_;
+    terminal.output_original = *output_original_;
+    terminal.output_raw = raw_output_mode_of(*output_original_);
+  }
+  if (const int failed = signal_relay::install(terminal)) {
+    error = failed == EBUSY ? std::string("the terminal is already in use")
+                            : std::string("cannot start: ") + std::strerror(failed);
     restored_ = true;
     return false;
   }
-  ::tcsetattr(input_fd_, TCSANOW, &raw);
+  if (!set_modes(raw, terminal.output_raw)) {
+    error = std::string("cannot start: cannot set the terminal's modes: ") + std::strerror(errno);
+    restored_ = true;
+    give_back_modes();
+    signal_relay::uninstall();
+    return false;
+  }
   std::string enter = enter_;
   color_answer_due_ = !color_depth_settled(environment("TERM"), environment("COLORTERM"));
   if (color_answer_due_) {
@@ -182,6 +208,7 @@ bool RawTerminal::start(std::string& error) {
   wait_for_color_answer();
   target_.mode = mode_;
   target_.charset = charset_.utf8 ? Charset::utf8 : Charset::legacy;
+  target_.background_erase = vt::erases_in_background_colour(environment("TERM"));
   fit_to_terminal();
   return true;
 }
@@ -198,9 +225,19 @@ void RawTerminal::restore() {
   } else {
     write_out(leave_);
   }
-  // TCSANOW: waiting for output to drain could hang on a terminal that no longer reads.
-  ::tcsetattr(input_fd_, TCSANOW, &original_);
+  give_back_modes();
   signal_relay::uninstall();
+}
+
+bool RawTerminal::set_modes(const termios& raw, const termios& output_raw) {
+  if (::tcsetattr(input_fd_, TCSANOW, &raw) != 0) return false;
+  return !output_original_ || ::tcsetattr(output_fd_, TCSANOW, &output_raw) == 0;
+}
+
+// TCSANOW: waiting for output to drain could hang on a terminal that no longer reads.
+void RawTerminal::give_back_modes() {
+  ::tcsetattr(input_fd_, TCSANOW, &original_);
+  if (output_original_) ::tcsetattr(output_fd_, TCSANOW, &*output_original_);
 }
 
 // Re-reads the size: the screen centred in a large enough terminal, else the notice.
@@ -219,6 +256,8 @@ void RawTerminal::fit_to_terminal() {
     write_out(render_size_notice(size.ws_row, size.ws_col, target_.charset));
     return;
   }
+  target_.terminal_rows = size.ws_row;
+  target_.terminal_cols = size.ws_col;
   target_.origin_row = (size.ws_row - screen_rows) / 2;
   target_.origin_col = (size.ws_col - screen_cols) / 2;
   decoder_.set_origin(target_.origin_row, target_.origin_col);
@@ -426,8 +465,16 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(int in_fd, int out_fd,
     error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
     return nullptr;
   }
-  auto device =
-      std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original, mouse);
+  std::optional<termios> output_original;
+  if (!same_terminal(in_fd, out_fd)) {
+    output_original.emplace();
+    if (::tcgetattr(out_fd, &*output_original) != 0) {
+      error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+      return nullptr;
+    }
+  }
+  auto device = std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original,
+                                              output_original, mouse);
   if (!device->start(error)) return nullptr;
   return device;
 }

@@ -15,6 +15,12 @@ termios raw_mode_of(const termios& original) {
   return raw;
 }
 
+termios raw_output_mode_of(const termios& original) {
+  termios raw = original;
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  return raw;
+}
+
 std::uint8_t erase_byte_of(const termios& original) {
   return original.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
 }

@@ -21,6 +21,10 @@ using vt::MouseReporting;
 //   CS8     8-bit characters; VMIN 1, VTIME 0: read returns as soon as one byte is there
 termios raw_mode_of(const termios& original);
 
+// For output on another terminal than the input: only OPOST off, so that the frames arrive
+// as written; its keyboard is not the game's.
+termios raw_output_mode_of(const termios& original);
+
 // The byte the terminal's Backspace key sends: its VERASE, 0x08 or (usually) 0x7F.
 std::uint8_t erase_byte_of(const termios& original);
 

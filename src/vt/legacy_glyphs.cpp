@@ -51,10 +51,6 @@ constexpr std::array<Glyph, 129> high = {{
 }};
 // clang-format on
 
-// DEC Special Graphics replaces 0x5F-0x7E only: digits, capitals and most punctuation look
-// the same in either set, so a tile's label between its borders needs no switch.
-bool same_in_both_sets(char byte) { return byte < 0x5F; }
-
 }  // namespace
 
 Glyph of(std::uint8_t cp437) {
@@ -64,14 +60,13 @@ Glyph of(std::uint8_t cp437) {
 }
 
 bool needs_switch(std::uint8_t cp437, bool graphics_on) {
-  const Glyph glyph = of(cp437);
-  return glyph.graphics != graphics_on && !same_in_both_sets(glyph.byte);
+  return of(cp437).graphics != graphics_on;
 }
 
 void append(std::string& out, std::uint8_t cp437, bool& graphics_on) {
   const Glyph glyph = of(cp437);
   if (needs_switch(cp437, graphics_on)) {
-    out += glyph.graphics ? select_graphics : select_ascii;
+    out += glyph.graphics ? shift_out : shift_in;
     graphics_on = glyph.graphics;
   }
   out += glyph.byte;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "vt/cp437.h"
@@ -10,10 +11,10 @@
 #include "vt/sgr_pen.h"
 
 namespace vt {
-using console::Frame;
 using console::Cell;
-using console::screen_rows;
+using console::Frame;
 using console::screen_cols;
+using console::screen_rows;
 
 namespace {
 
@@ -86,7 +87,7 @@ Move column_move(int from, int to) {
 Move row_move(int from, int to) {
   if (from == to) return {};
   if (to < from) return Move().csi(from - to, 'A');
-  return repeated('\n', to - from, 'B');
+  return Move().csi(to - from, 'B');
 }
 
 // The column first: CR and CSI nG end a wait to wrap before anything relative follows.
@@ -118,78 +119,180 @@ class CellWriter {
         pen_(state.pen),
         row_(state.cursor_row),
         col_(state.cursor_col),
-        watched_(watched) {}
+        watched_(watched),
+        graphics_in_g1_(state.graphics_in_g1),
+        line_ends_at_screen_(target.terminal_cols == target.origin_col + screen_cols),
+        screen_ends_at_screen_(line_ends_at_screen_ && target.origin_col == 0 &&
+                               target.terminal_rows == target.origin_row + screen_rows) {}
 
   void write(const Frame& frame, int row, int col, int bits) {
     write(frame, row, col, frame.at(row, col), bits);
   }
   // Sends `sent` for the frame's cell: the same character, its colours as `bits` say.
   void write(const Frame& frame, int row, int col, const Cell& sent, int bits) {
-    move_to(frame, row, col);
+    move_to(frame, row, col, &sent, bits);
     put(row, col, sent, bits);
   }
   bool shows(const Cell& cell) const { return pen_.shows(cell, target_.mode); }
+
+  // Erasing: ECH for `count` cells from (row, col), or EL to the end of the line, or ED to
+  // the end of the screen, in the background of the frame's cell there. The cursor stays.
+  enum class Erase { cells, line, screen };
+  bool can_erase(Erase what) const {
+    return target_.background_erase &&
+           (what == Erase::cells ||
+            (what == Erase::line ? line_ends_at_screen_ : screen_ends_at_screen_));
+  }
+  // Bytes erasing costs, the pen change included.
+  std::size_t erase_cost(const Cell& blank, Erase what, int count) const {
+    const std::size_t pen = pen_.erase_change_cost((blank.attr >> 4) & 7, target_.mode);
+    return pen + (what == Erase::cells ? Move().csi(count, 'X').size() : 3);
+  }
+  // Runs of cells and lines are erased at the end of the frame, those of one background
+  // together, so that the pen changes once for them all rather than back and forth.
+  void erase(const Frame& frame, int row, int col, Erase what, int count) {
+    const int background = (frame.at(row, col).attr >> 4) & 7;
+    // Where the pen erases in this background already, at once, from where the cursor is.
+    if (what != Erase::screen && !pen_.erases_with(background) &&
+        deferred_count_ < deferred_.size()) {
+      deferred_[deferred_count_++] = {row, col, what, count, background};
+      return;
+    }
+    erase_now(frame, row, col, what, count, background);
+  }
+  void finish_erasing(const Frame& frame) {
+    const auto runs = std::span(deferred_.data(), deferred_count_);
+    // The pen's own background first, then in the order they came.
+    const auto first = std::find_if(runs.begin(), runs.end(), [&](const Deferred& run) {
+      return pen_.erases_with(run.background);
+    });
+    if (first != runs.end()) std::rotate(runs.begin(), first, runs.end());
+    std::stable_sort(runs.begin(), runs.end(), [&](const Deferred& a, const Deferred& b) {
+      return group_of(runs, a.background) < group_of(runs, b.background);
+    });
+    for (const Deferred& run : runs) {
+      erase_now(frame, run.row, run.col, run.what, run.count, run.background);
+    }
+    deferred_count_ = 0;
+  }
+
+ private:
+  struct Deferred {
+    int row, col;
+    Erase what;
+    int count;
+    int background;
+  };
+  static std::size_t group_of(std::span<const Deferred> runs, int background) {
+    std::size_t i = 0;
+    while (runs[i].background != background) ++i;
+    return i;
+  }
+
+  void erase_now(const Frame& frame, int row, int col, Erase what, int count, int background) {
+    move_to(frame, row, col);
+    pen_.change_for_erase(out_, background, target_.mode);
+    switch (what) {
+      case Erase::cells: out_ += Move().csi(count, 'X').bytes(); break;
+      case Erase::line: out_ += "\x1b[K"; break;
+      case Erase::screen: out_ += "\x1b[J"; break;
+    }
+    const bool watched_erased =
+        what == Erase::screen ? row < watched_.row || (row == watched_.row && col <= watched_.col)
+                              : row == watched_.row && col <= watched_.col &&
+                                    (what == Erase::line || watched_.col < col + count);
+    if (watched_erased) wrote_watched_ = true;
+  }
+
+ public:
+  // Bytes the cells [col, end) of a row cost when written, the pen change included.
+  std::size_t write_cost(const Frame& frame, int row, int col, int end) const {
+    const Cell& first = frame.at(row, col);
+    std::size_t cost =
+        pen_.change_cost(first.attr, visible_bits(first, target_.mode), target_.mode);
+    bool graphics_on = graphics_on_;
+    for (int c = col; c < end; ++c)
+      cost += glyph_cost(drawn_char(frame.at(row, c), target_.mode), graphics_on);
+    return cost;
+  }
 
   void place_cursor(const Frame& frame, int row, int col) { move_to(frame, row, col); }
 
   // Whether the watched cell was written since the writer was made.
   bool wrote_watched() const { return wrote_watched_; }
 
-  RenderState state() const { return {pen_.attr(), row_, col_}; }
+  RenderState state() const { return {pen_.state(), row_, col_, graphics_in_g1_}; }
 
-  // A frame leaves G0 as it found it: ASCII.
+  // A frame leaves ASCII shifted in, as it found it.
   void finish() {
-    if (graphics_on_) out_ += legacy_glyphs::select_ascii;
+    if (graphics_on_) out_ += legacy_glyphs::shift_in;
     graphics_on_ = false;
   }
 
  private:
   // Next cell: nothing. Further along the row: rewriting the cells in between when that is
   // shorter and needs no colour change. Else the shortest move.
-  void move_to(const Frame& frame, int row, int col) {
+  // The pen that `sent` is written with, where it is known, may show the cells in between
+  // where the pen now does not: it is changed a little earlier then.
+  void move_to(const Frame& frame, int row, int col, const Cell* sent = nullptr, int bits = 0) {
     const int to_row = target_.origin_row + row;
     const int to_col = target_.origin_col + col;
     if (to_row == row_ && to_col == col_) return;
     const Move move = cheapest_move(row_, col_, to_row, to_col);
     // The cells in between are the screen's only where the cursor is on the screen.
-    if (to_row == row_ && col_ >= target_.origin_col && to_col > col_ &&
-        gap_is_cheaper(frame, row, col, move.size())) {
-      for (int c = col_ - target_.origin_col; c < col; ++c) {
-        put(row, c, frame.at(row, c), visible_bits(frame.at(row, c).ch, target_.mode));
+    if (to_row == row_ && col_ >= target_.origin_col && to_col > col_) {
+      bool cheaper = gap_is_cheaper(pen_, frame, row, col, move.size());
+      if (!cheaper && sent) {
+        Pen next = pen_;
+        std::string ignored;
+        next.change(ignored, sent->attr, bits, target_.mode);
+        cheaper = gap_is_cheaper(next, frame, row, col, move.size());
+        if (cheaper) pen_.change(out_, sent->attr, bits, target_.mode);
       }
-      return;
+      if (cheaper) {
+        for (int c = col_ - target_.origin_col; c < col; ++c) {
+          put(row, c, frame.at(row, c), visible_bits(frame.at(row, c), target_.mode));
+        }
+        return;
+      }
     }
     out_ += move.bytes();
     row_ = to_row;
     col_ = to_col;
   }
 
-  bool gap_is_cheaper(const Frame& frame, int row, int col, std::size_t move_cost) const {
+  bool gap_is_cheaper(const Pen& pen, const Frame& frame, int row, int col,
+                      std::size_t move_cost) const {
     std::size_t cost = 0;
     bool graphics_on = graphics_on_;
     for (int c = col_ - target_.origin_col; c < col; ++c) {
       const Cell& cell = frame.at(row, c);
-      if (!pen_.shows(cell, target_.mode)) return false;
-      cost += glyph_cost(cell.ch, graphics_on);
+      if (!pen.shows(cell, target_.mode)) return false;
+      cost += glyph_cost(drawn_char(cell, target_.mode), graphics_on);
       if (cost >= move_cost) return false;
     }
     return true;
   }
 
-  // Bytes a character costs, its G0 switch included.
+  // Bytes a character costs, its shift included.
   std::size_t glyph_cost(std::uint8_t ch, bool& graphics_on) const {
     if (target_.charset == Charset::utf8) return static_cast<std::size_t>(cp437::utf8_length(ch));
     if (!legacy_glyphs::needs_switch(ch, graphics_on)) return 1;
     graphics_on = !graphics_on;
-    return 1 + std::strlen(legacy_glyphs::select_ascii);
+    return 2;
   }
 
   void put(int row, int col, const Cell& cell, int bits) {
     pen_.change(out_, cell.attr, bits, target_.mode);
+    const std::uint8_t ch = drawn_char(cell, target_.mode);
     if (target_.charset == Charset::utf8) {
-      cp437::append_utf8(out_, cell.ch);
+      cp437::append_utf8(out_, ch);
     } else {
-      legacy_glyphs::append(out_, cell.ch, graphics_on_);
+      if (!graphics_in_g1_ && legacy_glyphs::needs_switch(ch, graphics_on_)) {
+        out_ += legacy_glyphs::designate_graphics_g1;
+        graphics_in_g1_ = true;
+      }
+      legacy_glyphs::append(out_, ch, graphics_on_);
     }
     if (row == watched_.row && col == watched_.col) wrote_watched_ = true;
     ++col_;
@@ -203,12 +306,18 @@ class CellWriter {
   int col_;
   Spot watched_;
   bool wrote_watched_ = false;
-  bool graphics_on_ = false;  // G0 is DEC Special Graphics
+  std::array<Deferred, 32> deferred_{};
+  std::size_t deferred_count_ = 0;
+  bool graphics_in_g1_;
+  bool graphics_on_ = false;  // G1, the line-drawing set, is shifted in
+  const bool line_ends_at_screen_;
+  const bool screen_ends_at_screen_;
 };
 
-bool looks_same(const Cell& a, const Cell& b, ColorMode mode) {
-  if (a == b) return true;
-  return a.ch == b.ch && ((a.attr ^ b.attr) & visible_bits(a.ch, mode)) == 0;
+inline bool looks_same(const Cell& a, const Cell& b, ColorMode mode) {
+  if (a.ch == b.ch && a.attr == b.attr) return true;
+  const Cell drawn{drawn_char(a, mode), a.attr};
+  return drawn.ch == drawn_char(b, mode) && ((a.attr ^ b.attr) & visible_bits(drawn, mode)) == 0;
 }
 
 // A key changes a few rows; the others are compared whole, which costs next to nothing.
@@ -226,12 +335,13 @@ bool to_write(const Frame* previous, const Frame& next, int row, int col, ColorM
 // foreground of the character that follows it in the run: one SGR instead of two.
 std::optional<Cell> blank_with_next_foreground(const Frame* previous, const Frame& next, int row,
                                                int col, ColorMode mode) {
-  Cell blank = next.at(row, col);
-  const int shown = visible_bits(blank.ch, mode);
+  const Cell& cell_there = next.at(row, col);
+  Cell blank{drawn_char(cell_there, mode), cell_there.attr};  // before its colours change
+  const int shown = visible_bits(blank, mode);
   for (int c = col + 1; c < screen_cols && to_write(previous, next, row, c, mode); ++c) {
     const Cell& cell = next.at(row, c);
     if ((cell.attr ^ blank.attr) & shown) return std::nullopt;
-    if (visible_bits(cell.ch, mode) == all_attr_bits) {
+    if (visible_bits(cell, mode) == all_attr_bits) {
       blank.attr = static_cast<std::uint8_t>((blank.attr & shown) | (cell.attr & ~shown));
       return blank;
     }
@@ -239,13 +349,95 @@ std::optional<Cell> blank_with_next_foreground(const Frame* previous, const Fram
   return std::nullopt;
 }
 
+// A cell an erase leaves as it should be: a space in its background, without blink where
+// blink shows.
+bool erasable(const Cell& cell, ColorMode mode) {
+  const std::uint8_t ch = drawn_char(cell, mode);
+  return (ch == ' ' || ch == 0) && (visible_bits(cell, mode) & 0x80 & cell.attr) == 0;
+}
+
+bool erases_alike(const Cell& a, const Cell& b, ColorMode mode) {
+  return erasable(b, mode) && ((a.attr ^ b.attr) & 0x70) == 0;
+}
+
+// Where the screen ends in cells that one erase leaves right: the index from which every cell
+// is erasable in the last cell's background, or the screen's size.
+int erasable_tail(const Frame& next, ColorMode mode) {
+  constexpr int cells = screen_rows * screen_cols;
+  const Cell& last = next.cells[cells - 1];
+  if (!erasable(last, mode)) return cells;
+  int from = cells - 1;
+  while (from > 0 && erases_alike(last, next.cells[static_cast<std::size_t>(from - 1)], mode)) {
+    --from;
+  }
+  return from;
+}
+
+// Erases what is left of the screen from (row, col) where that is cheaper than writing it.
+bool erased_the_rest(CellWriter& writer, const Frame* previous, const Frame& next, int row, int col,
+                     ColorMode mode) {
+  using Erase = CellWriter::Erase;
+  std::size_t written = 0;  // a byte a cell is the least they cost
+  const std::size_t cost = writer.erase_cost(next.at(row, col), Erase::screen, 0);
+  for (int r = row, c = col; r < screen_rows && written <= cost; ++r, c = 0) {
+    for (; c < screen_cols; ++c) written += to_write(previous, next, r, c, mode) ? 1 : 0;
+  }
+  if (written <= cost) return false;
+  writer.erase(next, row, col, Erase::screen, 0);
+  return true;
+}
+
+// Erases the run of blanks that starts at (row, col) where that is cheaper than writing the
+// cells of it that change; returns the last column dealt with, or -1.
+int erased_run(CellWriter& writer, const Frame* previous, const Frame& next, int row, int col,
+               ColorMode mode) {
+  using Erase = CellWriter::Erase;
+  const Cell& blank = next.at(row, col);
+  int end = col + 1;
+  while (end < screen_cols && erases_alike(blank, next.at(row, end), mode)) ++end;
+  int last = col;  // the last cell of the run to change
+  for (int c = end - 1; c > col; --c) {
+    if (to_write(previous, next, row, c, mode)) {
+      last = c;
+      break;
+    }
+  }
+  // Three cells cost no more written than the shortest erase.
+  if (last + 1 - col <= 3) return -1;
+  const bool to_line_end = end == screen_cols && writer.can_erase(Erase::line);
+  const Erase what = to_line_end ? Erase::line : Erase::cells;
+  std::size_t cost = writer.erase_cost(blank, what, last + 1 - col);
+  // Written, the cells leave the cursor after them, where the next change may be.
+  if (last + 1 == end && end < screen_cols && to_write(previous, next, row, end, mode)) {
+    cost += 4;
+  }
+  if (cost >= writer.write_cost(next, row, col, last + 1)) return -1;
+  writer.erase(next, row, col, what, last + 1 - col);
+  return to_line_end ? screen_cols - 1 : last;
+}
+
 void draw_changes(CellWriter& writer, const Frame* previous, const Frame& next, ColorMode mode) {
+  using Erase = CellWriter::Erase;
+  const bool erase = writer.can_erase(Erase::cells);
+  const int tail =
+      writer.can_erase(Erase::screen) ? erasable_tail(next, mode) : screen_rows * screen_cols;
   for (int row = 0; row < screen_rows; ++row) {
     if (previous && same_row(*previous, next, row)) continue;
     for (int col = 0; col < screen_cols; ++col) {
       if (previous && looks_same(previous->at(row, col), next.at(row, col), mode)) continue;
       const Cell& cell = next.at(row, col);
-      const int bits = visible_bits(cell.ch, mode);
+      if (erase && erasable(cell, mode)) {
+        if (row * screen_cols + col >= tail &&
+            erased_the_rest(writer, previous, next, row, col, mode)) {
+          return;
+        }
+        const int last = erased_run(writer, previous, next, row, col, mode);
+        if (last >= 0) {
+          col = last;
+          continue;
+        }
+      }
+      const int bits = visible_bits(cell, mode);
       const auto blank = bits == all_attr_bits || writer.shows(cell)
                              ? std::nullopt
                              : blank_with_next_foreground(previous, next, row, col, mode);
@@ -274,7 +466,7 @@ bool any_change(const Frame* previous, const Frame& next, ColorMode mode) {
 bool cursor_cell_needs_foreground(const CellWriter& writer, const Frame* previous,
                                   const Frame& next, ColorMode mode) {
   const Spot spot = cursor_spot(next);
-  if (visible_bits(next.at(spot.row, spot.col).ch, mode) == all_attr_bits) return false;
+  if (visible_bits(next.at(spot.row, spot.col), mode) == all_attr_bits) return false;
   const bool kept = previous && previous->cursor_visible && cursor_spot(*previous) == spot &&
                     previous->at(spot.row, spot.col) == next.at(spot.row, spot.col) &&
                     !writer.wrote_watched();
@@ -299,7 +491,7 @@ std::string render_frame(const Frame* previous, const Frame& next, const RenderT
   if (!redraw && was_visible == next.cursor_visible && (!next.cursor_visible || !cursor_moved)) {
     return {};
   }
-  std::string out = begin_update;
+  std::string out = target.sync_updates ? begin_update : "";
   // A whole frame is drawn with the cursor hidden, whatever the terminal showed before.
   if (!previous || (was_visible && !next.cursor_visible)) out += hide_cursor;
   if (!previous) {
@@ -308,12 +500,13 @@ std::string render_frame(const Frame* previous, const Frame& next, const RenderT
   }
   CellWriter writer(out, target, state, cursor_spot(next));
   if (redraw) draw_changes(writer, previous, next, target.mode);
+  writer.finish_erasing(next);
   if (next.cursor_visible) {
     place_cursor(writer, previous, next, target.mode);
     if (!was_visible) out += show_cursor;
   }
   writer.finish();
-  out += end_update;
+  if (target.sync_updates) out += end_update;
   state = writer.state();
   return out;
 }

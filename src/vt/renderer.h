@@ -6,6 +6,7 @@
 
 #include "console/frame.h"
 #include "vt/sgr_colors.h"
+#include "vt/sgr_pen.h"
 
 namespace vt {
 
@@ -21,17 +22,28 @@ struct RenderTarget {
   int origin_row = 0;  // terminal row of screen row 0 (0-based), for centring
   int origin_col = 0;
   Charset charset = Charset::utf8;
+  // Erased cells take the pen's background colour (background_erase.h): runs of blanks may be
+  // erased (ECH, EL, ED) rather than written.
+  bool background_erase = false;
+  // Each frame is one synchronized update (CSI ?2026h ... l); off where the terminal says it
+  // has none.
+  bool sync_updates = true;
+  // The terminal's size, 0 where not known: a line or the screen is erased to its end only
+  // where the terminal's end is the screen's.
+  int terminal_rows = 0;
+  int terminal_cols = 0;
 };
 
-// What a frame leaves in the terminal that the next one can build on: the SGR state, as the
-// PC attribute it amounts to, and where the cursor is. Forget it (a default state) whenever
-// anything else was written; a frame drawn without a previous one forgets it itself.
+// What a frame leaves in the terminal that the next one can build on: the SGR state, where
+// the cursor is, and whether G1 holds the line-drawing set. Forget it (a default state)
+// whenever anything else was written; a frame drawn without a previous one forgets it itself.
 struct RenderState {
-  std::optional<std::uint8_t> pen;
+  std::optional<PenState> pen;
   // Terminal cells from 0; -1 where not known. The column is not known after a write to the
   // screen's last column, where the cursor may stick or wait to wrap.
   int cursor_row = -1;
   int cursor_col = -1;
+  bool graphics_in_g1 = false;
 };
 
 // The bytes that turn the terminal showing `previous` into one showing `next`: only cells that
@@ -41,18 +53,20 @@ struct RenderState {
 //
 // The cursor is hidden or shown only when that changes (and hidden while a whole frame is
 // drawn); a visible cursor stays up while cells change, as the synchronized update shows
-// the frame at once. Moves are relative (CR, LF, BS, CSI C/D/A/B) where that is shorter:
-// LF never scrolls, since it is only sent above a row the screen uses and the scrolling
-// region is the whole terminal.
+// the frame at once. Moves are relative (CR, BS, CSI C/D/A/B) where that is shorter. LF is
+// never a move: xterm handles its X events after each one, which costs it more than the
+// bytes of CSI B.
 //
 // A blank shows no foreground, so blanks are sent with whatever foreground the pen has, except
-// under a visible cursor, which many terminals colour from the cell's foreground.
+// under a visible cursor, which many terminals colour from the cell's foreground. A glyph in
+// its own background colour is a blank. Where the pen's colours are those of a cell swapped,
+// reverse video swaps them back (SGR 7, 27).
 //
 // With autowrap off the cursor stays on the last column after writing there, so the renderer
 // moves absolutely after column 80 and never prints past the last cell.
 //
-// In the legacy charset a frame that switched G0 to DEC Special Graphics switches it back
-// before it ends, so whatever is written next (a notice, the shell) is plain ASCII.
+// In the legacy charset a frame that shifted in the line-drawing set shifts it out before it
+// ends, so whatever is written next (a notice, the shell) is plain ASCII.
 std::string render_frame(const Frame* previous, const Frame& next, const RenderTarget& target,
                          RenderState& state);
 // The same, from an unknown SGR state.

@@ -86,7 +86,7 @@ TEST(BinaryOnATerminal, CLocaleDrawsTheFramesAsLinesInSevenBits) {
   session.send("q");
   EXPECT_EQ(exit_code(session.wait_for_exit()), 0);
   const std::string& out = session.output();
-  EXPECT_NE(out.find("\x1b(0"), std::string::npos);
+  EXPECT_NE(out.find("\x1b)0"), std::string::npos) << "the line-drawing set is G1";
   EXPECT_EQ(std::count_if(out.begin(), out.end(), [](char c) { return c & 0x80; }), 0);
   vt.feed("\x1b[1;1Hqx");  // the shell's prompt after the game
   EXPECT_EQ(vt.text(0, 0, 2), "qx");

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "support/game_launch.h"
+#include "support/plain_run.h"
 #include "support/pty_screen.h"
 #include "support/temp_dir.h"
 
@@ -236,6 +238,132 @@ TEST(KilledSaves, LeaveNothingBesideTheSettingsOnceAQuitEnds) {
   EXPECT_EQ(exit_code(status), 0) << describe(status);
   EXPECT_EQ(dir.names(), (std::set<std::string>{"tiles.sys"}));
   EXPECT_EQ(dir.read("tiles.sys"), new_text);
+}
+
+// --- two games rewriting in place at once ---------------------------------------------------
+
+// Pairs of games in a directory the game user may not write, each quitting within a
+// millisecond or so of the other, one with a setting of its own: under the file's lock every
+// final file is one game's whole version, and both games say they saved.
+TEST(InPlaceQuits, TwoGamesQuittingTogetherLeaveOneWholeVersion) {
+  if (!can_give_away()) GTEST_SKIP() << "only root can make a directory the game may not write";
+  constexpr int pairs = 50;  // 200 once, for the figures: 37 s, every file whole
+  std::string colours;
+  for (const char* item : {"bkgrd", "wattr_even_tile", "frattr_even_tile", "wattr_odd_tile",
+                           "frattr_odd_tile", "frame", "tile"}) {
+    colours += std::string("colors(") + item + ",113)\n";
+  }
+  const std::string as_found = colours + "duration(0)\n";  // no sweep to wait for
+  const std::string with_setting = colours + "duration(-32768)\n";
+  TempDir dir;
+  const fs::path settings = dir / "tiles.sys";
+  GameCopy copy;
+  Launch launch = testing_support::game_launch(dir.path());
+  launch.program = copy.program();
+  launch.privileges = Privileges::dropped;
+  int second_won = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int pair = 0; pair < pairs; ++pair) {
+    ::chmod(dir.path().c_str(), 0755);
+    dir.write("tiles.sys", as_found);
+    ASSERT_EQ(::chown(settings.c_str(), game_user(), -1), 0);
+    ::chmod(dir.path().c_str(), 0555);
+    PtyScreen changed(launch);
+    PtyScreen unchanged(launch);
+    ASSERT_TRUE(changed.started() && unchanged.started());
+    ASSERT_TRUE(changed.wait_until([&] { return menu_shown(changed); }));
+    ASSERT_TRUE(unchanged.wait_until([&] { return menu_shown(unchanged); }));
+    changed.send("s-32768\r\r");  // a negative setting: its sweep takes no time either
+    changed.settle(50ms);
+    ASSERT_TRUE(changed.wait_until([&] { return menu_shown(changed); }));
+    if (pair % 2 == 0) {
+      changed.send("q");
+      unchanged.send("q");
+    } else {
+      unchanged.send("q");
+      changed.send("q");
+    }
+    const auto changed_status = changed.wait_for_exit();
+    const auto unchanged_status = unchanged.wait_for_exit();
+    EXPECT_EQ(exit_code(changed_status), 0) << describe(changed_status) << tail(changed.output());
+    EXPECT_EQ(exit_code(unchanged_status), 0)
+        << describe(unchanged_status) << tail(unchanged.output());
+    const auto now = dir.read("tiles.sys");
+    ASSERT_TRUE(now == as_found || now == with_setting) << "pair " << pair << ": " << *now;
+    if (now == (pair % 2 == 0 ? as_found : with_setting)) ++second_won;
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"tiles.sys"}));
+  }
+  ::chmod(dir.path().c_str(), 0755);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::cout << "[ figure   ] " << pairs << " pairs of quits in place in " << std::setprecision(3)
+            << seconds << " s: every file whole, the second quit's version in " << second_won
+            << "\n";
+}
+
+// --- huge files at start ---------------------------------------------------------------------
+
+// A sparse file of 100 GiB in either file's place is refused before a byte of it is read: one
+// line naming it, status 1. Time and memory are printed, not judged.
+TEST(HugeFiles, AreRefusedUnreadWithOneLineNamingThem) {
+  for (const char* name : {"tiles.sys", "tiletune.dmz"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    dir.write(name, "");
+    fs::resize_file(dir / name, std::uintmax_t{100} << 30);
+    const auto run = testing_support::run_plain({testing_support::kavrin_binary()}, dir.path());
+    EXPECT_EQ(exit_code(run.status), 1) << describe(run.status);
+    EXPECT_EQ(run.errors, std::string(name) + ": error: file too large (100 GiB)\n");
+    std::cout << "[ figure   ] a 100 GiB sparse " << name << " refused in " << std::setprecision(3)
+              << run.seconds * 1000 << " ms, peak resident " << run.peak_kilobytes / 1024.0
+              << " MiB\n";
+  }
+}
+
+// A tune of 60 MB that fits the limit but not the memory the game may have (`ulimit -v`): the
+// allocation failure is reported naming the file, not as std::bad_alloc.
+TEST(HugeFiles, MemoryRunningOutWhileReadingNamesTheFile) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#endif
+  TempDir dir;
+  std::string tune = "notes([440";
+  tune.reserve(60'000'000);
+  while (tune.size() < 60'000'000) tune += ",440";
+  dir.write("tiletune.dmz", tune + "])\n");
+  const auto run = testing_support::run_plain(
+      {"/bin/sh", "-c", "ulimit -v 100000 && exec \"$0\"", testing_support::kavrin_binary()},
+      dir.path());
+  EXPECT_EQ(exit_code(run.status), 1) << describe(run.status);
+  EXPECT_EQ(run.errors, "tiletune.dmz: error: not enough memory to read it\n");
+}
+
+// --- a file-size limit at quit ---------------------------------------------------------------
+
+// `ulimit -f 0`: the write of the new file fails with EFBIG instead of SIGXFSZ ending the game
+// without a word; the old file stays and the report says so.
+TEST(FileSizeLimit, TheQuitReportsTheWriteErrorAndKeepsTheFile) {
+  const std::string old_text = "duration( 8)\n";
+  TempDir dir;
+  dir.write("tiles.sys", old_text);
+  Launch launch = testing_support::game_launch(dir.path());
+  launch.arguments = {"-c", "ulimit -f 0 && exec \"$0\"", launch.program};
+  launch.program = "/bin/sh";
+  PtyScreen game(launch);
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_until([&] { return menu_shown(game); })) << game.screen().all_text();
+  game.send("q");
+  const auto status = game.wait_for_exit();
+  EXPECT_EQ(exit_code(status), 1) << describe(status);
+  EXPECT_EQ(dir.read("tiles.sys"), old_text);
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"tiles.sys"}));
+  EXPECT_TRUE(shell_modes_back(game.modes()));
+  const std::string report =
+      "tiles.sys: error: could not save settings: cannot write: File too "
+      "large; tiles.sys is as it was\r\n";
+  const std::string& out = game.output();
+  ASSERT_NE(out.find(report), std::string::npos) << tail(out);
+  EXPECT_GT(out.find(report), out.rfind("\x1b[?1049l"));
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "store/fact_file.h"
 #include "support/temp_dir.h"
@@ -66,17 +73,20 @@ enum class Step {
 // The real calls, except that the given steps fail.
 class FailingOps : public SystemFileOps {
  public:
-  FailingOps(std::set<Step> steps, int error) : steps_(std::move(steps)), error_(error) {}
+  FailingOps(std::set<Step> steps, int error)
+      : steps_(std::move(steps)), error_(FileError::of_errno(error)) {}
   FailingOps(Step step, int error) : FailingOps(std::set<Step>{step}, error) {}
+  // What a failing create fails with, when not the others' error.
+  std::optional<FileError> create_error;
 
   FileResult<Created> create_unique(const fs::path& dir, std::string_view stem,
                                     unsigned mode) override {
-    if (failing(Step::create)) return {{}, error_};
+    if (failing(Step::create)) return {{}, create_error.value_or(error_)};
     return SystemFileOps::create_unique(dir, stem, mode);
   }
   FileResult<int> create_unnamed(const fs::path& dir, unsigned mode) override {
     if (failing(Step::no_unnamed_files)) return {-1, not_supported};
-    if (failing(Step::create)) return {-1, error_};
+    if (failing(Step::create)) return {-1, create_error.value_or(error_)};
     return SystemFileOps::create_unnamed(dir, mode);
   }
   FileResult<fs::path> name_unnamed(int fd, const fs::path& dir, std::string_view stem) override {
@@ -87,38 +97,38 @@ class FailingOps : public SystemFileOps {
     if (failing(Step::open_for_writing)) return {-1, error_};
     return SystemFileOps::open_for_writing(file);
   }
-  int set_mode(int fd, unsigned mode) override {
+  FileError set_mode(int fd, unsigned mode) override {
     return failing(Step::set_mode) ? error_ : SystemFileOps::set_mode(fd, mode);
   }
-  FileResult<std::size_t> write(int fd, std::string_view bytes) override {
+  FileResult<std::size_t> write_at(int fd, std::string_view bytes, std::uint64_t offset) override {
     if (failing(Step::write)) return {0, error_};
-    if (failing(Step::no_progress)) return {0, 0};
+    if (failing(Step::no_progress)) return {0, {}};
     if (failing(Step::short_write)) {
       if (wrote_part_) return {0, error_};
       wrote_part_ = true;
-      return SystemFileOps::write(fd, bytes.substr(0, bytes.size() / 2));
+      return SystemFileOps::write_at(fd, bytes.substr(0, bytes.size() / 2), offset);
     }
-    return SystemFileOps::write(fd, bytes);
+    return SystemFileOps::write_at(fd, bytes, offset);
   }
-  int truncate(int fd, std::size_t size) override {
+  FileError truncate(int fd, std::uint64_t size) override {
     return failing(Step::truncate) ? error_ : SystemFileOps::truncate(fd, size);
   }
-  int sync(int fd) override { return failing(Step::sync) ? error_ : SystemFileOps::sync(fd); }
-  int close(int fd) override {
-    int real = SystemFileOps::close(fd);  // the descriptor is gone even when close reports EIO
+  FileError sync(int fd) override { return failing(Step::sync) ? error_ : SystemFileOps::sync(fd); }
+  FileError close(int fd) override {
+    auto real = SystemFileOps::close(fd);  // the descriptor is gone even when close reports EIO
     return failing(Step::close) ? error_ : real;
   }
-  int rename(const fs::path& from, const fs::path& to) override {
+  FileError rename(const fs::path& from, const fs::path& to) override {
     return failing(Step::rename) ? error_ : SystemFileOps::rename(from, to);
   }
-  int sync_directory(const fs::path& dir) override {
+  FileError sync_directory(const fs::path& dir) override {
     return failing(Step::sync_directory) ? error_ : SystemFileOps::sync_directory(dir);
   }
 
  private:
   bool failing(Step step) const { return steps_.count(step) != 0; }
   std::set<Step> steps_;
-  int error_;
+  FileError error_;
   bool wrote_part_ = false;
 };
 
@@ -185,12 +195,12 @@ TEST_P(SaveFailure, LeavesTheOldFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, SaveFailure, testing::ValuesIn(both_ways(false)));
 
-// No new file can be made beside the old one (a directory the user may not write, no inode
-// left): the old file is written anew through its own name, keeping its inode and mode.
+// The directory refuses a new file beside the old one (no permission, a read-only mount): the
+// old file is written anew through its own name, keeping its inode and mode.
 TEST(Save, WithoutANewFileTheOldOneIsRewrittenInPlace) {
   for (const std::string& old_text :
        {std::string(old_content) + "colors(frame,7)\n", std::string("duration(1)\n")}) {
-    for (const int error : {EACCES, ENOSPC, EDQUOT}) {
+    for (const int error : {EACCES, EPERM, EROFS}) {
       for (const bool unnamed : {true, false}) {
         SCOPED_TRACE(std::string(std::strerror(error)) + (unnamed ? "" : ", named at once") +
                      ", old " + old_text);
@@ -215,33 +225,38 @@ TEST(Save, WithoutANewFileTheOldOneIsRewrittenInPlace) {
   }
 }
 
-// The rewrite in place is the last way: when it fails too, the report says why. A failure
-// before any byte went in leaves the old content.
+// The rewrite in place is the last way: when it fails too, the report says why and what it
+// left. A failure before any byte went in, or one after which the old bytes went back, leaves
+// the old content; a call that keeps failing may not let them go back.
 TEST(Save, AFailedRewriteInPlaceIsReported) {
   struct Case {
     Step step;
     int error;
     std::string reason;
-    bool old_kept;
+    Left left;
   };
   const std::vector<Case> cases = {
-      {Step::open_for_writing, EACCES, "cannot open for writing: Permission denied", true},
-      {Step::write, EIO, "cannot write: Input/output error", true},
-      {Step::no_progress, 0, "cannot write: No space left on device", true},
-      {Step::short_write, ENOSPC, "cannot write: No space left on device", false},
-      {Step::truncate, EIO, "cannot truncate: Input/output error", false},
-      {Step::sync, EIO, "cannot sync: Input/output error", false},
-      {Step::close, EDQUOT, "cannot close: Disk quota exceeded", false},
+      {Step::open_for_writing, EACCES, "cannot open for writing: Permission denied",
+       Left::as_it_was},
+      {Step::write, EIO, "cannot write: Input/output error", Left::as_it_was},
+      {Step::no_progress, 0, "cannot write: No space left on device", Left::as_it_was},
+      {Step::short_write, ENOSPC, "cannot write: No space left on device", Left::maybe_damaged},
+      {Step::truncate, EIO, "cannot truncate: Input/output error", Left::maybe_damaged},
+      {Step::sync, EIO, "cannot sync: Input/output error", Left::maybe_damaged},
+      {Step::close, EDQUOT, "cannot close: Disk quota exceeded", Left::new_content},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     TempDir dir;
     write(dir / "tiles.sys", old_content);
-    FailingOps ops({Step::create, c.step}, c.error == 0 ? EACCES : c.error);
+    FailingOps ops({Step::create, c.step}, c.error);
+    ops.create_error = FileError::of_errno(EACCES);
     auto failure = save_facts(settings(), dir / "tiles.sys", ops);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason, c.reason);
-    if (c.old_kept) {
+    EXPECT_EQ(failure->left, c.left);
+    EXPECT_TRUE(failure->had_file);
+    if (c.left == Left::as_it_was) {
       EXPECT_EQ(read(dir / "tiles.sys"), old_content);
     }
     EXPECT_EQ(dir.names(), (std::set<std::string>{"tiles.sys"}));
@@ -342,6 +357,56 @@ TEST(Save, LinkLoopFailsAndCreatesNothing) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->reason, "cannot follow link: Too many levels of symbolic links");
   EXPECT_EQ(dir.names(), (std::set<std::string>{"a", "b"}));
+}
+
+// A game rewriting the file in place holds its lock from the first byte to the sync: a game
+// starting meanwhile reads it once the lock is let go, and so sees the new content whole.
+TEST(Load, WaitsForARewriteInPlaceToEnd) {
+  TempDir dir;
+  write(dir / "tiles.sys", old_content);
+  const int writer = ::open((dir / "tiles.sys").c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  ASSERT_EQ(::pwrite(writer, "colors(frame,1", 14, 0), 14);  // half-way: no line reads
+  FactStore facts;
+  std::optional<LoadError> error;
+  std::thread reader([&] { error = load_facts(facts, dir / "tiles.sys"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string rest = std::string(settings_text).substr(14);
+  ASSERT_EQ(::pwrite(writer, rest.data(), rest.size(), 14), static_cast<ssize_t>(rest.size()));
+  ASSERT_EQ(::ftruncate(writer, static_cast<off_t>(std::string(settings_text).size())), 0);
+  ::close(writer);  // lets the lock go
+  reader.join();
+  EXPECT_FALSE(error) << error->to_string();
+  EXPECT_EQ(facts, settings());
+}
+
+// Past 64 MiB a file is refused before it is read, with its size; up to it, it is read.
+TEST(Load, AFileLargerThanAnySensibleOneIsRefusedUnread) {
+  struct Case {
+    std::uintmax_t size;
+    std::string message;  // empty: read (and, being all zero bytes, found wrong at 1:1)
+  };
+  const std::vector<Case> cases = {
+      {std::uintmax_t{64} << 20, ""},
+      {(std::uintmax_t{64} << 20) + 1, "file too large (64.1 MiB)"},
+      {std::uintmax_t{3} << 30, "file too large (3 GiB)"},
+      {std::uintmax_t{100} << 30, "file too large (100 GiB)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    TempDir dir;
+    write(dir / "tiletune.dmz", "");
+    fs::resize_file(dir / "tiletune.dmz", c.size);
+    FactStore facts;
+    auto error = load_facts(facts, dir / "tiletune.dmz");
+    ASSERT_TRUE(error);
+    if (c.message.empty()) {
+      EXPECT_EQ(error->line, 1);
+    } else {
+      EXPECT_EQ(error->to_string(), (dir / "tiletune.dmz").string() + ": error: " + c.message);
+    }
+  }
 }
 
 TEST(Load, MissingFile) {

@@ -160,4 +160,57 @@ TEST(SaveTarget, LinksTheKernelWouldFollowAreWrittenThrough) {
   }
 }
 
+// The link looks another user's, and its directory cannot be examined (lstat fails).
+class UnexaminableDirectory : public store::SystemFileOps {
+ public:
+  store::FileResult<store::FileStatus> status_of(const fs::path& file) override {
+    if (file.filename() == ".") return {{}, store::FileError::of_errno(EACCES)};
+    auto status = SystemFileOps::status_of(file);
+    if (status.value.type == store::FileStatus::Type::link) status.value.owner = other_user;
+    return status;
+  }
+};
+
+// Chains of links, followed hop by hop as the kernel does: 40 at most, the 41st refused. A link
+// of another user is followed only once its directory shows it is not a shared one.
+TEST(SaveTarget, LinkChainsUpToTheKernelsLimitAndOnlyWhereTheRuleCanBeChecked) {
+  struct Chain {
+    const char* what;
+    int links;
+    bool unexaminable;
+    std::string reason;  // empty: saved
+  };
+  const std::vector<Chain> cases = {
+      {"no link", 0, false, ""},
+      {"40 links", 40, false, ""},
+      {"41 links", 41, false, "cannot follow link: Too many levels of symbolic links"},
+      {"another user's link in a directory that cannot be examined", 1, true,
+       "cannot be written: not following another user's link in a shared directory"},
+  };
+  for (const Chain& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("real.sys", old_content);
+    for (int link = 0; link < c.links; ++link) {
+      const std::string name = link == 0 ? "tiles.sys" : "hop" + std::to_string(link);
+      const std::string next = link + 1 == c.links ? "real.sys" : "hop" + std::to_string(link + 1);
+      fs::create_symlink(next, dir / name);
+    }
+    const fs::path start = dir / (c.links == 0 ? "real.sys" : "tiles.sys");
+    const auto before = snapshot(dir);
+    UnexaminableDirectory unexaminable;
+    store::SystemFileOps plain;
+    store::FileOps& ops = c.unexaminable ? static_cast<store::FileOps&>(unexaminable) : plain;
+    const auto failure = store::save_facts(settings(), start, ops);
+    if (c.reason.empty()) {
+      EXPECT_FALSE(failure) << failure->reason;
+      EXPECT_EQ(dir.read("real.sys"), settings_text);
+      continue;
+    }
+    ASSERT_TRUE(failure) << "saved";
+    EXPECT_EQ(failure->reason, c.reason);
+    EXPECT_EQ(snapshot(dir), before) << "touched";
+  }
+}
+
 }  // namespace

@@ -31,8 +31,15 @@ class VtermScreen {
   // The cell's character; a blank as a space.
   char32_t ch(int row, int col) const;
   Rgb rgb(VTermColor colour) const;
-  Rgb foreground(int row, int col) const { return rgb(cell(row, col).fg); }
-  Rgb background(int row, int col) const { return rgb(cell(row, col).bg); }
+  // The colours shown: reverse video swaps them.
+  Rgb foreground(int row, int col) const {
+    const VTermScreenCell c = cell(row, col);
+    return rgb(c.attrs.reverse ? c.bg : c.fg);
+  }
+  Rgb background(int row, int col) const {
+    const VTermScreenCell c = cell(row, col);
+    return rgb(c.attrs.reverse ? c.fg : c.bg);
+  }
 
   // A row's characters as UTF-8, blanks as spaces.
   std::string text(int row, int col = 0, int length = -1) const;

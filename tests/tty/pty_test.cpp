@@ -18,6 +18,7 @@ namespace {
 
 using terminal_testing::ColorMode;
 using terminal_testing::colour_error;
+using terminal_testing::Seen;
 using testing_support::Answers;
 using testing_support::Hangup;
 using testing_support::Launch;
@@ -86,8 +87,12 @@ TEST(TerminalDevice, DrawsTheScreenInTheExactColours) {
   for (int bg = 0; bg < 8; ++bg) {
     for (int fg = 0; fg < 16; ++fg) {
       const VTermScreenCell cell = vt.cell(2 + bg, 1 + fg * 2);
-      EXPECT_EQ(cell.chars[0], U'#');
-      EXPECT_EQ(colour_error(vt, cell, bg << 4 | fg, ColorMode::truecolor), "");
+      // A glyph in its own background colour is sent as a blank, or erased.
+      const bool hidden = fg == bg;
+      EXPECT_EQ(cell.chars[0], hidden ? (cell.chars[0] == 0 ? 0u : U' ') : U'#');
+      EXPECT_EQ(colour_error(vt, cell, bg << 4 | fg, ColorMode::truecolor,
+                             hidden ? Seen::as_blank : Seen::everything),
+                "");
     }
   }
   EXPECT_TRUE(vt.cell(10, 1).attrs.blink);

@@ -5,21 +5,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
-#include "vt/sgr_colors.h"
 #include "support/vterm_screen.h"
+#include "vt/sgr_colors.h"
 
 namespace terminal_testing {
 
-using vt::ColorMode;
 using testing_support::Rgb;
 using testing_support::VtermScreen;
+using vt::ColorMode;
 
 inline constexpr std::array<Rgb, 16> cga = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 // ANSI index of PC colours 0-7: black blue green cyan red magenta brown grey.
 inline constexpr std::array<int, 8> ansi_of_pc = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -33,8 +46,7 @@ inline bool foreground_ok(const VtermScreen& vt, const VTermScreenCell& cell, in
                           ColorMode mode) {
   VTermColor c = cell.fg;
   switch (mode) {
-    case ColorMode::truecolor:
-      return VTERM_COLOR_IS_RGB(&c) && vt.rgb(c) == cga[fg];
+    case ColorMode::truecolor: return VTERM_COLOR_IS_RGB(&c) && vt.rgb(c) == cga[fg];
     case ColorMode::palette256:
       // The cube has no 0x55 level: its nearest, 95, is 40 away.
       return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx >= 16 && near(vt.rgb(c), cga[fg], 40);
@@ -51,8 +63,7 @@ inline bool background_ok(const VtermScreen& vt, const VTermScreenCell& cell, in
                           ColorMode mode) {
   VTermColor c = cell.bg;
   switch (mode) {
-    case ColorMode::truecolor:
-      return VTERM_COLOR_IS_RGB(&c) && vt.rgb(c) == cga[bg];
+    case ColorMode::truecolor: return VTERM_COLOR_IS_RGB(&c) && vt.rgb(c) == cga[bg];
     case ColorMode::palette256:
       return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx >= 16 && near(vt.rgb(c), cga[bg], 40);
     case ColorMode::ansi16:
@@ -66,8 +77,16 @@ inline bool background_ok(const VtermScreen& vt, const VTermScreenCell& cell, in
 enum class Seen { everything, as_blank };
 
 // What is wrong with the colours a terminal cell shows for a PC attribute, or "".
-inline std::string colour_error(const VtermScreen& vt, const VTermScreenCell& cell, int attr,
-                         ColorMode mode, Seen seen = Seen::everything) {
+// The colours as the terminal shows them: reverse video swaps them back.
+inline VTermScreenCell as_shown(VTermScreenCell cell) {
+  if (cell.attrs.reverse) std::swap(cell.fg, cell.bg);
+  cell.attrs.reverse = 0;
+  return cell;
+}
+
+inline std::string colour_error(const VtermScreen& vt, const VTermScreenCell& stored, int attr,
+                                ColorMode mode, Seen seen = Seen::everything) {
+  const VTermScreenCell cell = as_shown(stored);
   const bool whole = seen == Seen::everything;
   bool ok = background_ok(vt, cell, (attr >> 4) & 7, mode) &&
             (!whole || foreground_ok(vt, cell, attr & 15, mode));
