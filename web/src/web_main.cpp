@@ -33,9 +33,9 @@ class WatchedDevice final : public console::Device {
   explicit WatchedDevice(const store::FactStore& facts) : watch_(facts) {}
 
   void present(const console::Frame& frame) override { device_.present(frame); }
-  int read_key_char() override {
+  console::KeyEvent read_key() override {
     watch_.check();
-    return device_.read_key_char();
+    return device_.read_key();
   }
   bool key_waiting() override { return device_.key_waiting(); }
   void play_tone(std::uint16_t duration_cs, int frequency) override {
