@@ -24,7 +24,7 @@ class NullDevice final : public console::Device {
     last = &frame;
     ++frames;
   }
-  int read_key_char() override { return 13; }
+  console::KeyEvent read_key() override { return console::KeyEvent::character(13); }
   bool key_waiting() override { return false; }
   void play_tone(std::uint16_t, int) override {}
   const console::Frame* last = nullptr;

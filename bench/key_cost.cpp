@@ -27,7 +27,7 @@ class RenderingDevice final : public console::Device {
     shown_ = frame;
     shown_valid_ = true;
   }
-  int read_key_char() override { return keys_.read_key_char(); }
+  console::KeyEvent read_key() override { return keys_.read_key(); }
   bool key_waiting() override { return keys_.key_waiting(); }
   void play_tone(std::uint16_t, int) override {}
 

@@ -20,7 +20,7 @@ namespace {
 class NullDevice final : public console::Device {
  public:
   void present(const console::Frame&) override {}
-  int read_key_char() override { return 13; }
+  console::KeyEvent read_key() override { return console::KeyEvent::character(13); }
   bool key_waiting() override { return false; }
   void play_tone(std::uint16_t, int) override {}
 };

@@ -25,9 +25,11 @@ void RecordingDevice::present(const console::Frame& frame) {
   recording_.answers.push_back(step_being_answered());
 }
 
-int RecordingDevice::read_key_char() {
-  if (next_ >= keys_.size()) throw console::ScriptExhausted();
-  return static_cast<unsigned char>(keys_[next_++]);
+console::KeyEvent RecordingDevice::read_key() {
+  return console::key_event_from([this] {
+    if (next_ >= keys_.size()) throw console::ScriptExhausted();
+    return static_cast<unsigned char>(keys_[next_++]);
+  });
 }
 
 bool RecordingDevice::key_waiting() { return next_ < keys_.size(); }

@@ -31,7 +31,7 @@ class RecordingDevice final : public console::Device {
   explicit RecordingDevice(std::vector<Step> steps);
 
   void present(const console::Frame& frame) override;
-  int read_key_char() override;
+  console::KeyEvent read_key() override;
   bool key_waiting() override;
   void play_tone(std::uint16_t, int) override {}
 

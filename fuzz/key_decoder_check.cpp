@@ -10,12 +10,19 @@
 namespace fuzz_checks {
 namespace {
 
-// Key characters and pointer presses, as they come.
+// Key characters and pointer presses, as they come, spelled as Console::wait_key gives them.
 using Keys = std::vector<int>;
 
 Keys drain(vt::KeyDecoder& decoder) {
   Keys keys;
-  while (decoder.has_key()) keys.push_back(decoder.next_key());
+  while (decoder.has_key()) {
+    const console::KeyEvent key = decoder.next_key();
+    switch (key.kind) {
+      case console::KeyEvent::Kind::character: keys.push_back(key.code); break;
+      case console::KeyEvent::Kind::extended: keys.insert(keys.end(), {0, key.code}); break;
+      case console::KeyEvent::Kind::press: keys.push_back(console::pointer_code(key.at)); break;
+    }
+  }
   return keys;
 }
 

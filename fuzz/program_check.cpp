@@ -100,12 +100,12 @@ class CheckingDevice final : public console::Device {
     inner_.play_tone(duration_cs, frequency);
     inner_.clear_tones();  // only the time they take matters here
   }
-  int read_key_char() override {
+  console::KeyEvent read_key() override {
     if (auto problem = board_problem(program_.facts())) throw Broken{"board: " + *problem};
     if (console_) {
       if (auto problem = window_problem(*console_)) throw Broken{"windows: " + *problem};
     }
-    return inner_.read_key_char();
+    return inner_.read_key();
   }
 
  private:

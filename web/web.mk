@@ -2,7 +2,8 @@
 #   make web        build build-web/site/ (the page, kavrin.js, kavrin.wasm, font/, data/)
 #   make play-web   serve it on 127.0.0.1 and print the address
 #   make test-web   the end-to-end tests in headless Chromium
-#   make bench-web  figures: program size, load to the first menu, key to frame
+#   make bench-web  figures: program size, load to the first menu, first-visit bytes,
+#                   key to frame, idle CPU at 4K
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8080
 # Debian's emscripten finds its JavaScript helpers only through NODE_PATH. Its cache comes

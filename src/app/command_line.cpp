@@ -16,6 +16,8 @@ constexpr std::array options{
            [](CommandLine& line) { line.command = Command::version; }},
     Option{'\0', "no-mouse", "leave the mouse to the terminal",
            [](CommandLine& line) { line.mouse = false; }},
+    Option{'\0', "no-resize", "leave the terminal's size alone",
+           [](CommandLine& line) { line.resize = false; }},
     Option{'\0', "raw-sound", "play the raw square wave, without the loudspeaker's cone",
            [](CommandLine& line) { line.cone = false; }},
 };
@@ -89,12 +91,20 @@ CommandLine parse_command_line(std::span<const char* const> args) {
   return line;
 }
 
+// The options in brackets, wrapped under the first one where a line would pass 80 columns.
 std::string usage_line() {
-  std::string usage = "Usage: kavrin";
+  const std::string start = "Usage: kavrin";
+  std::string usage = start;
+  std::size_t line_start = 0;
   for (const Option& option : options) {
-    usage += " [";
-    if (option.short_name != '\0') usage += std::string{'-', option.short_name} + "|";
-    usage += "--" + std::string(option.long_name) + "]";
+    std::string item = "[";
+    if (option.short_name != '\0') item += std::string{'-', option.short_name} + "|";
+    item += "--" + std::string(option.long_name) + "]";
+    if (usage.size() - line_start + 1 + item.size() > 80) {
+      usage += "\n" + std::string(start.size(), ' ');
+      line_start = usage.size() - start.size();
+    }
+    usage += " " + item;
   }
   return usage;
 }

@@ -16,6 +16,7 @@ struct CommandLine {
   Command command = Command::play;
   std::string unknown;  // the argument that was not understood, as it was written
   bool mouse = true;    // false: the terminal is not asked to report the mouse (--no-mouse)
+  bool resize = true;   // false: a small terminal is not asked to grow (--no-resize)
   bool cone = true;     // false: the loudspeaker's raw square wave, without its cone (--raw-sound)
 };
 

@@ -29,12 +29,13 @@ constexpr std::string_view installed_data_dir = KAVRIN_DATA_DIR;
 
 class TerminalFrontend final : public app::Frontend {
  public:
-  TerminalFrontend(vt::MouseReporting mouse, speaker::Cone cone) : mouse_(mouse), cone_(cone) {}
+  TerminalFrontend(vt::MouseReporting mouse, tty::Resizing resizing, speaker::Cone cone)
+      : mouse_(mouse), resizing_(resizing), cone_(cone) {}
 
   console::Device* open(std::string& error) override {
     device_ = tty::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO,
                                         speaker::open_speaker(speaker::system_clock(), cone_),
-                                        error, mouse_);
+                                        error, mouse_, resizing_);
     return device_.get();
   }
   void restore() override {
@@ -43,6 +44,7 @@ class TerminalFrontend final : public app::Frontend {
 
  private:
   vt::MouseReporting mouse_;
+  tty::Resizing resizing_;
   speaker::Cone cone_;
   std::unique_ptr<tty::TerminalDevice> device_;
 };
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     return answered_in_full(*status);
   }
   TerminalFrontend frontend(line.mouse ? vt::MouseReporting::on : vt::MouseReporting::off,
+                            line.resize ? tty::Resizing::ask : tty::Resizing::leave_alone,
                             line.cone ? speaker::Cone::on : speaker::Cone::off);
   app::Program program("", std::make_unique<common::TimeMixedRandom>(),
                        std::string(installed_data_dir));

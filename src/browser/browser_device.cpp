@@ -47,7 +47,10 @@ void BrowserDevice::present(const Frame& frame) {
                         frame.cursor_visible ? 1 : 0);
 }
 
-int BrowserDevice::read_key_char() { return kavrin_device_next_key_char(); }
+// The page hands over PC key characters and pointer_codes.
+console::KeyEvent BrowserDevice::read_key() {
+  return console::key_event_from([] { return kavrin_device_next_key_char(); });
+}
 
 bool BrowserDevice::key_waiting() { return kavrin_device_key_waiting() != 0; }
 

@@ -30,7 +30,7 @@ class BrowserDevice final : public Device {
   void restore();
 
   void present(const Frame& frame) override;
-  int read_key_char() override;
+  console::KeyEvent read_key() override;
   bool key_waiting() override;
   void play_tone(std::uint16_t duration_cs, int frequency) override;
 

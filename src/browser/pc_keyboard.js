@@ -72,10 +72,31 @@ var kavrinPcKeyboard = (function () {
            (e.ctrlKey && e.altKey && [...e.key].length === 1 && !/[a-z0-9]/i.test(e.key));
   }
 
-  // The PC key characters for a keydown event, or null when the PC has no such key (then
-  // the browser keeps the key for itself).
+  // The keys the program acts on; every other key stays the browser's (reload, zoom, tabs,
+  // history, its tools, fullscreen, moving the focus with Tab). Ctrl takes only the palette's
+  // and the line editor's keys, and the editing keys but Ctrl+PgUp/PgDn (tabs); no function
+  // key but F10; Alt nothing but Alt+Esc.
+  var CTRL_LETTERS = 'desxz';
+  var CTRL_EDITING = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'Insert',
+                      'Delete', 'Backspace'];
+  function taken(e) {
+    if (e.key === 'Tab') return false;
+    if (isAltGraph(e)) return true;
+    if (e.altKey) return e.key === 'Escape';
+    if (e.ctrlKey) {
+      if (e.shiftKey) return false;
+      var k = latinKey(e);
+      return CTRL_EDITING.indexOf(e.key) >= 0 || (k !== null && CTRL_LETTERS.indexOf(k) >= 0);
+    }
+    if (/^F\d+$/.test(e.key)) return e.key === 'F10' && !e.shiftKey;
+    return true;
+  }
+
+  // The PC key characters for a keydown event, or null when the PC has no such key or the
+  // program does nothing with it (then the browser keeps the key for itself).
   function translate(e) {
     if (e.isComposing || e.metaKey || e.key === 'Dead' || e.key === 'Unidentified') return null;
+    if (!taken(e)) return null;
     var codes = EXTENDED[e.key];
     if (codes) return extended(modified(codes, e));
     if (isAltGraph(e)) return plainKey({ key: e.key, shiftKey: false });

@@ -2,19 +2,18 @@
 // pointer presses: one value beyond every key character, 0x100 + 80 × row + column, the same
 // the terminal device gives (console/pointer_press.h).
 //
-// The cell is found from the canvas's place and size on the page, which the screen is drawn
-// to fill, so a press lands on the cell it shows at whatever scale it is drawn. A tap on the
+// The point is turned into the canvas's device pixels, where the screen says which cell it
+// drew there, so a press lands on the cell it shows at whatever scale it is drawn. A tap on the
 // screen does nothing else: no scrolling, no zoom, no mouse events or click made up from it.
-var kavrinPointerInput = function (canvas, onPress, onGesture) {
-  var ROWS = 25, COLS = 80, FIRST_POINTER_CODE = 0x100;
+//   screenCellAt(x, y): the cell drawn at a point of the canvas, in its pixels, or -1
+var kavrinPointerInput = function (canvas, screenCellAt, onPress, onGesture) {
+  var FIRST_POINTER_CODE = 0x100;
 
   function cellAt(e) {
     var box = canvas.getBoundingClientRect();
     if (box.width <= 0 || box.height <= 0) return -1;
-    var col = Math.floor(((e.clientX - box.left) / box.width) * COLS);
-    var row = Math.floor(((e.clientY - box.top) / box.height) * ROWS);
-    if (row < 0 || row >= ROWS || col < 0 || col >= COLS) return -1;
-    return row * COLS + col;
+    return screenCellAt(((e.clientX - box.left) * canvas.width) / box.width,
+                        ((e.clientY - box.top) * canvas.height) / box.height);
   }
 
   // The primary button of a mouse or pen, or the first finger down; no other button or finger.

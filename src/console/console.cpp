@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "console/console_state.h"
 #include "console/device.h"
@@ -61,9 +62,9 @@ void Console::Impl::present(CursorView view) {
   device.present(stack.screen());
 }
 
-int Console::Impl::wait_key(CursorView view) {
+KeyEvent Console::Impl::wait_key(CursorView view) {
   present(view);
-  return device.read_key_char();
+  return device.read_key();
 }
 
 // Defined here, where Impl is complete.
@@ -162,9 +163,19 @@ void Console::write_field(int row, int col, int length, std::string_view text) {
   }
 }
 
-int Console::wait_key() { return impl_->wait_key(CursorView::as_set); }
+// The one place where keys become the PC's key characters.
+int Console::wait_key() {
+  if (const auto scan_code = std::exchange(impl_->scan_code_due, std::nullopt)) return *scan_code;
+  const KeyEvent key = impl_->wait_key(CursorView::as_set);
+  switch (key.kind) {
+    case KeyEvent::Kind::character: return key.code;
+    case KeyEvent::Kind::extended: impl_->scan_code_due = key.code; return 0;
+    case KeyEvent::Kind::press: return pointer_code(key.at);
+  }
+  return 0;
+}
 
-bool Console::poll_key() { return impl_->device.key_waiting(); }
+bool Console::poll_key() { return impl_->scan_code_due || impl_->device.key_waiting(); }
 
 void Console::play_tone(int duration, int frequency) {
   if (!sounds_at_all(frequency)) return;

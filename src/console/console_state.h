@@ -2,10 +2,13 @@
 
 // The console's inner state, shared by the files that implement Console.
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/device.h"
+#include "console/key_event.h"
 #include "console/window_stack.h"
 
 namespace console {
@@ -23,11 +26,13 @@ struct Console::Impl {
   void put_char(std::uint8_t ch);
   void put_text(std::string_view text);
   void present(CursorView view);
-  int wait_key(CursorView view);
+  KeyEvent wait_key(CursorView view);
 
   Device& device;
   WindowStack stack;
   bool cursor_shown = true;
+  // The second character of an extended key wait_key has handed out the 0 of.
+  std::optional<std::uint8_t> scan_code_due;
 };
 
 }  // namespace console

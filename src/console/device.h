@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "console/frame.h"
+#include "console/key_event.h"
 
 namespace console {
 
@@ -13,9 +14,8 @@ struct InputClosed : std::runtime_error {
 };
 
 // What the console needs from the outside world: a screen to show frames on, a keyboard that
-// yields PC key characters (and pointer presses, where there is a mouse or a touch screen),
-// and a loudspeaker. The terminal, the tests and the browser each
-// provide one.
+// yields keys (and pointer presses, where there is a mouse or a touch screen), and a
+// loudspeaker. The terminal, the tests and the browser each provide one.
 class Device {
  public:
   virtual ~Device() = default;
@@ -23,12 +23,10 @@ class Device {
   // Show this frame (the device may write only what changed since the last one).
   virtual void present(const Frame& frame) = 0;
 
-  // The next PC key character, blocking until there is one: ordinary keys as their code,
-  // extended keys as 0 and then, on the next call, the scan code; a pointer press as its one
-  // pointer_code (pointer_press.h). Throws InputClosed.
-  virtual int read_key_char() = 0;
+  // The next key or press, blocking until there is one. Throws InputClosed.
+  virtual KeyEvent read_key() = 0;
 
-  // True when read_key_char would return at once; takes nothing.
+  // True when read_key would return at once; takes nothing.
   virtual bool key_waiting() = 0;
 
   // Sound a tone and return when it has ended. The console has already dropped tones of

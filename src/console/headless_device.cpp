@@ -11,9 +11,11 @@ void HeadlessDevice::present(const Frame& frame) {
   ++frames_presented_;
 }
 
-int HeadlessDevice::read_key_char() {
-  if (next_key_ >= keys_.size()) throw ScriptExhausted();
-  return keys_[next_key_++];
+KeyEvent HeadlessDevice::read_key() {
+  return key_event_from([this] {
+    if (next_key_ >= keys_.size()) throw ScriptExhausted();
+    return keys_[next_key_++];
+  });
 }
 
 bool HeadlessDevice::key_waiting() { return next_key_ < keys_.size(); }

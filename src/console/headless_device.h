@@ -33,7 +33,7 @@ class KeyScript {
     script.codes_.push_back(pointer_code(at));
     return script;
   }
-  // What read_key_char gives, one value at a time.
+  // The key characters and pointer_codes, in order.
   const std::vector<int>& codes() const { return codes_; }
 
  private:
@@ -73,7 +73,7 @@ class HeadlessDevice final : public Device {
   const Frame& last_frame() const { return last_frame_; }
 
   void present(const Frame& frame) override;
-  int read_key_char() override;
+  KeyEvent read_key() override;
   bool key_waiting() override;
   void play_tone(std::uint16_t duration_cs, int frequency) override;
 

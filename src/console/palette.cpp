@@ -5,8 +5,8 @@
 
 #include "console/console.h"
 #include "console/console_state.h"
+#include "console/key_event.h"
 #include "console/pc_keys.h"
-#include "console/pointer_press.h"
 
 namespace console {
 
@@ -134,19 +134,20 @@ void Console::pick_colors(PaletteTarget part) {
   int value = start;
   draw_palette(stack, value);
   for (;;) {
-    const int ch = impl_->wait_key(CursorView::hidden);
-    if (ch == pc_keys::ordinary::enter) break;
-    if (ch == pc_keys::ordinary::esc) {
+    const KeyEvent key = impl_->wait_key(CursorView::hidden);
+    if (key.is_character(pc_keys::ordinary::enter)) break;
+    if (key.is_character(pc_keys::ordinary::esc)) {
       value = start;
       break;
     }
-    if (const auto press = pointer_press_of(ch)) {
-      const std::optional<int> pressed = value_at(*press);
+    if (key.kind == KeyEvent::Kind::press) {
+      const std::optional<int> pressed = value_at(key.at);
       if (!pressed) continue;
       if (*pressed == highlighted(value)) break;  // a second press on it chooses it, as Enter
       value = *pressed;
     } else {
-      const Step step = ch == 0 ? extended_step(impl_->device.read_key_char()) : plain_step(ch);
+      const Step step =
+          key.kind == KeyEvent::Kind::extended ? extended_step(key.code) : plain_step(key.code);
       if (step == Step::none) continue;
       value = stepped(value, step);
     }

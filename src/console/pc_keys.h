@@ -31,6 +31,10 @@ namespace scan {
 inline constexpr std::uint8_t alt_esc = 1;
 inline constexpr std::uint8_t ctrl_at = 3;  // Ctrl+@ (Ctrl+2)
 inline constexpr std::uint8_t shift_tab = 15;
+// Alt with the letters, row by row of the keyboard: Q-P from 16, A-L from 30, Z-M from 44.
+inline constexpr std::uint8_t alt_q = 16;
+inline constexpr std::uint8_t alt_a = 30;
+inline constexpr std::uint8_t alt_z = 44;
 inline constexpr std::uint8_t f1 = 59;
 inline constexpr std::uint8_t f10 = 68;
 inline constexpr std::uint8_t home = 71;
@@ -51,7 +55,31 @@ inline constexpr std::uint8_t ctrl_right = 116;
 inline constexpr std::uint8_t ctrl_end = 117;
 inline constexpr std::uint8_t ctrl_pgdn = 118;
 inline constexpr std::uint8_t ctrl_home = 119;
+inline constexpr std::uint8_t alt_1 = 120;  // Alt+1-Alt+9 120-128
+inline constexpr std::uint8_t alt_0 = 129;
 inline constexpr std::uint8_t ctrl_pgup = 132;
+inline constexpr std::uint8_t f11 = 133;
+inline constexpr std::uint8_t f12 = 134;
+inline constexpr std::uint8_t shift_f11 = 135;
+inline constexpr std::uint8_t shift_f12 = 136;
+inline constexpr std::uint8_t ctrl_f11 = 137;
+inline constexpr std::uint8_t ctrl_f12 = 138;
+inline constexpr std::uint8_t alt_f11 = 139;
+inline constexpr std::uint8_t alt_f12 = 140;
+inline constexpr std::uint8_t ctrl_up = 141;
+inline constexpr std::uint8_t ctrl_down = 145;
+inline constexpr std::uint8_t ctrl_ins = 146;
+inline constexpr std::uint8_t ctrl_del = 147;
+inline constexpr std::uint8_t alt_home = 151;
+inline constexpr std::uint8_t alt_up = 152;
+inline constexpr std::uint8_t alt_pgup = 153;
+inline constexpr std::uint8_t alt_left = 155;
+inline constexpr std::uint8_t alt_right = 157;
+inline constexpr std::uint8_t alt_end = 159;
+inline constexpr std::uint8_t alt_down = 160;
+inline constexpr std::uint8_t alt_pgdn = 161;
+inline constexpr std::uint8_t alt_ins = 162;
+inline constexpr std::uint8_t alt_del = 163;
 }  // namespace scan
 
 // One key press as the characters a key script holds.

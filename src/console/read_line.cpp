@@ -5,8 +5,8 @@
 
 #include "console/console.h"
 #include "console/console_state.h"
+#include "console/key_event.h"
 #include "console/pc_keys.h"
-#include "console/pointer_press.h"
 
 namespace console {
 
@@ -70,13 +70,14 @@ std::optional<std::string> Console::read_line() {
   LineEdit edit;
   std::size_t drawn = 0;
   for (;;) {
-    const int ch = impl_->wait_key(CursorView::as_set);
-    if (pointer_press_of(ch)) continue;  // a line is typed: a press has nothing to point at
+    const KeyEvent key = impl_->wait_key(CursorView::as_set);
+    // A line is typed: a press has nothing to point at.
+    if (key.kind == KeyEvent::Kind::press) continue;
     Outcome outcome = Outcome::editing;
-    if (ch == 0) {
-      edit.extended(impl_->device.read_key_char());
+    if (key.kind == KeyEvent::Kind::extended) {
+      edit.extended(key.code);
     } else {
-      outcome = edit.plain(ch);
+      outcome = edit.plain(key.code);
     }
     if (outcome == Outcome::refused) return std::nullopt;
     if (outcome == Outcome::accepted) edit.pos = edit.text.size();

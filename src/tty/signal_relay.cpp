@@ -332,6 +332,14 @@ int install(const Terminal& terminal) {
   return 0;
 }
 
+bool set_leave(std::string_view leave) {
+  if (leave.size() > record.leave.size()) return false;
+  const Hold hold;
+  std::memcpy(record.leave.data(), leave.data(), leave.size());
+  record.leave_length = leave.size();
+  return true;
+}
+
 void uninstall() {
   if (record.pipe_read < 0) return;
   record.active = 0;

@@ -37,6 +37,8 @@ struct Terminal {
 // 0 when installed; EBUSY when the relay already serves a terminal, else the errno of making
 // the pipe (EMFILE under a low descriptor limit).
 int install(const Terminal& terminal);
+// A new leave sequence, once the device knows more of the terminal; false when it is too long.
+bool set_leave(std::string_view leave);
 // Puts back the handling from before, signal by signal, where the relay's own is still in
 // place: what someone installed meanwhile stays.
 void uninstall();

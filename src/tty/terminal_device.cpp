@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/speaker.h"
 #include "vt/background_erase.h"
@@ -23,6 +24,7 @@
 #include "vt/renderer.h"
 #include "tty/signal_relay.h"
 #include "tty/terminal_modes.h"
+#include "vt/terminal_identity.h"
 #include "vt/terminal_replies.h"
 
 namespace tty {
@@ -32,12 +34,14 @@ using vt::KeyDecoder;
 using vt::MouseReporting;
 using vt::RenderState;
 using vt::RenderTarget;
+using vt::Colors;
 using vt::TerminalReplies;
-using vt::answer_shows_truecolor;
+using vt::answered_color_mode;
 using vt::color_depth_settled;
 using vt::color_mode_for;
-using vt::color_query;
 using vt::color_query_limit;
+using vt::keeps_sync_updates;
+using vt::start_query;
 using vt::render_frame;
 using vt::render_size_notice;
 using console::Frame;
@@ -104,10 +108,26 @@ std::uint16_t next_piece(std::uint16_t left) {
   return left < 2 * tone_piece ? left : static_cast<std::uint16_t>(tone_piece + left % tone_piece);
 }
 
+// The kitty keyboard protocol's "disambiguate escape codes": Esc, and Alt or Ctrl with a key,
+// come as CSI ... u, so that Esc needs no wait and keys read together stay apart.
+constexpr std::string_view kitty_keyboard_push = "\x1b[>1u";
+constexpr std::string_view kitty_keyboard_pop = "\x1b[<u";
+
+struct WindowSize {
+  int rows = 0;
+  int cols = 0;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// Asks a window of this size to become one (xterm with window operations allowed, VTE).
+std::string size_request(WindowSize size) {
+  return "\x1b[8;" + std::to_string(size.rows) + ";" + std::to_string(size.cols) + "t";
+}
+
 class RawTerminal final : public TerminalDevice {
  public:
   RawTerminal(int in_fd, int out_fd, std::unique_ptr<Speaker> speaker, const termios& original,
-              std::optional<termios> output_original, MouseReporting mouse)
+              std::optional<termios> output_original, MouseReporting mouse, Resizing resizing)
       : input_fd_(in_fd),
         output_fd_(out_fd),
         own_output_fd_(open_own_output(out_fd)),
@@ -119,7 +139,10 @@ class RawTerminal final : public TerminalDevice {
         decoder_(erase_byte_of(original), charset_.upper_half),
         mode_(color_mode_for(environment("TERM"), environment("COLORTERM"))),
         enter_(enter_sequence(mode_, mouse)),
-        leave_(leave_sequence(mode_, mouse)) {}
+        leave_(leave_sequence(mode_, mouse)),
+        resizing_(resizing) {
+    decoder_.take_presses(mouse == MouseReporting::on && mode_ != ColorMode::linux_console);
+  }
 
   ~RawTerminal() override {
     restore();
@@ -128,7 +151,7 @@ class RawTerminal final : public TerminalDevice {
 
   bool start(std::string& error);
   void present(const Frame& frame) override;
-  int read_key_char() override;
+  console::KeyEvent read_key() override;
   bool key_waiting() override;
   void play_tone(std::uint16_t duration_cs, int frequency) override;
   void restore() override;
@@ -137,13 +160,18 @@ class RawTerminal final : public TerminalDevice {
   bool set_modes(const termios& raw, const termios& output_raw);
   void give_back_modes();
   void handle_signals();
+  void hold_signal_events();
   void fit_to_terminal();
   void draw();
   int wait_limit_ms(bool esc_pending) const;
   void rest_speaker_when_due();
   void wait_for_input(int timeout_ms);
-  void wait_for_color_answer();
-  void take_color_answer();
+  void wait_for_answers();
+  void take_answers();
+  void push_kitty_keyboard();
+  std::string ask_for_room();
+  WindowSize window_size() const;
+  void note_size(WindowSize size);
   void read_input();
   bool input_pending() const { return decoder_.pending() || replies_.pending(); }
   void end_esc_wait();
@@ -160,11 +188,18 @@ class RawTerminal final : public TerminalDevice {
   std::optional<termios> output_original_;  // output on a terminal of its own
   LocaleCharset charset_;
   TerminalReplies replies_;
-  bool color_answer_due_ = false;  // asked, and no control string answered yet
+  bool asked_ = false;  // the start-up questions went out
+  int answers_taken_ = 0;
   KeyDecoder decoder_;
   ColorMode mode_;
   std::string enter_;
   std::string leave_;
+  Resizing resizing_;
+  WindowSize found_size_{};
+  std::optional<WindowSize> asked_size_;  // the size asked for, until it is given
+  bool size_given_ = false;
+  bool kitty_pushed_ = false;
+  signal_relay::Events held_events_{};  // taken while waiting for the answers
   RenderTarget target_{};
   RenderState render_state_{};
   Frame wanted_{};
@@ -198,17 +233,19 @@ bool RawTerminal::start(std::string& error) {
     signal_relay::uninstall();
     return false;
   }
-  std::string enter = enter_;
-  color_answer_due_ = !color_depth_settled(environment("TERM"), environment("COLORTERM"));
-  if (color_answer_due_) {
-    enter += color_query();
-    replies_.expect();
-  }
-  write_out(enter);
-  wait_for_color_answer();
   target_.mode = mode_;
   target_.charset = charset_.utf8 ? Charset::utf8 : Charset::legacy;
   target_.background_erase = vt::erases_in_background_colour(environment("TERM"));
+  std::string enter = enter_ + ask_for_room();
+  // The Linux console knows none of the questions, and may show what it does not know.
+  asked_ = mode_ != ColorMode::linux_console;
+  if (asked_) {
+    const bool settled = color_depth_settled(environment("TERM"), environment("COLORTERM"));
+    enter += start_query(settled ? Colors::settled : Colors::ask);
+    replies_.expect();
+  }
+  write_out(enter);
+  wait_for_answers();
   fit_to_terminal();
   return true;
 }
@@ -240,32 +277,65 @@ void RawTerminal::give_back_modes() {
   if (output_original_) ::tcsetattr(output_fd_, TCSANOW, &*output_original_);
 }
 
-// Re-reads the size: the screen centred in a large enough terminal, else the notice.
-void RawTerminal::fit_to_terminal() {
+WindowSize RawTerminal::window_size() const {
   winsize size{};
   if (::ioctl(output_fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
-    size.ws_row = screen_rows;
-    size.ws_col = screen_cols;
+    return {screen_rows, screen_cols};
   }
+  return {size.ws_row, size.ws_col};
+}
+
+// A terminal smaller than the screen is asked, once, to grow to it; not the Linux console,
+// whose size is its video mode's.
+std::string RawTerminal::ask_for_room() {
+  found_size_ = window_size();
+  if (resizing_ == Resizing::leave_alone || mode_ == ColorMode::linux_console) return {};
+  if (found_size_.rows >= screen_rows && found_size_.cols >= screen_cols) return {};
+  asked_size_ =
+      WindowSize{std::max(found_size_.rows, screen_rows), std::max(found_size_.cols, screen_cols)};
+  return size_request(*asked_size_);
+}
+
+// Once the terminal has grown as asked, every way out gives it its old size back, and a
+// return from a stop asks again.
+void RawTerminal::note_size(WindowSize size) {
+  if (!asked_size_ || size != *asked_size_ || size_given_) return;
+  size_given_ = true;
+  enter_ += size_request(*asked_size_);
+  leave_ += size_request(found_size_);
+  signal_relay::set_leave(leave_);
+}
+
+// Re-reads the size: the screen centred in a large enough terminal, else the notice.
+void RawTerminal::fit_to_terminal() {
+  const WindowSize size = window_size();
+  note_size(size);
   // What was typed before the size changed goes with the screen it was typed at: kept if it
   // could be seen, dropped if the notice showed.
   read_waiting_input();
-  too_small_ = size.ws_row < screen_rows || size.ws_col < screen_cols;
+  too_small_ = size.rows < screen_rows || size.cols < screen_cols;
   shown_valid_ = false;
   if (too_small_) {
-    write_out(render_size_notice(size.ws_row, size.ws_col, target_.charset));
+    write_out(render_size_notice(size.rows, size.cols, target_.charset));
     return;
   }
-  target_.terminal_rows = size.ws_row;
-  target_.terminal_cols = size.ws_col;
-  target_.origin_row = (size.ws_row - screen_rows) / 2;
-  target_.origin_col = (size.ws_col - screen_cols) / 2;
+  target_.terminal_rows = size.rows;
+  target_.terminal_cols = size.cols;
+  target_.origin_row = (size.rows - screen_rows) / 2;
+  target_.origin_col = (size.cols - screen_cols) / 2;
   decoder_.set_origin(target_.origin_row, target_.origin_col);
   draw();
 }
 
-void RawTerminal::handle_signals() {
+void RawTerminal::hold_signal_events() {
   const signal_relay::Events events = signal_relay::take_events();
+  held_events_.resized |= events.resized;
+  held_events_.resumed |= events.resumed;
+}
+
+void RawTerminal::handle_signals() {
+  hold_signal_events();
+  const signal_relay::Events events = std::exchange(held_events_, {});
   if (events.resumed) write_out(enter_);
   if (events.resumed || events.resized) fit_to_terminal();
 }
@@ -284,7 +354,7 @@ void RawTerminal::present(const Frame& frame) {
 }
 
 // After restore() the terminal is the shell's again: no more drawing, and no keys.
-int RawTerminal::read_key_char() {
+console::KeyEvent RawTerminal::read_key() {
   for (;;) {
     handle_signals();
     if (output_gone_ || restored_) throw InputClosed();
@@ -317,7 +387,7 @@ void RawTerminal::rest_speaker_when_due() {
 
 bool RawTerminal::key_waiting() {
   handle_signals();
-  if (output_gone_ || input_closed_ || restored_) return true;  // read_key_char reports it
+  if (output_gone_ || input_closed_ || restored_) return true;  // read_key reports it
   if (too_small_) return false;
   if (!decoder_.has_key()) {
     pollfd input{input_fd_, POLLIN, 0};
@@ -353,7 +423,7 @@ void RawTerminal::read_input() {
     last_input_ = SteadyClock::now();
     const std::string keys = replies_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     if (!too_small_) decoder_.feed(keys);
-    if (color_answer_due_ && replies_.control_string()) take_color_answer();
+    if (replies_.answer_count() != answers_taken_) take_answers();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     input_closed_ = true;  // end of input, or EIO: the terminal hung up
   }
@@ -365,31 +435,54 @@ void RawTerminal::end_esc_wait() {
 }
 
 // A terminal that answers does so at once; one that answers nothing costs the limit, once.
-// Keys typed meanwhile are decoded and wait their turn.
-void RawTerminal::wait_for_color_answer() {
+// A terminal asked to grow does so within it too, or is taken not to. Keys typed meanwhile are
+// decoded and wait their turn.
+void RawTerminal::wait_for_answers() {
   const auto give_up = SteadyClock::now() + color_query_limit;
-  while (color_answer_due_ && replies_.expecting() && !input_closed_) {
+  const auto waiting = [this] {
+    const bool answers_due = asked_ && !replies_.answers().primary_attributes;
+    const bool size_due = asked_size_ && window_size() != *asked_size_;
+    return (answers_due || size_due) && !input_closed_;
+  };
+  while (waiting()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - SteadyClock::now());
     if (left.count() <= 0) return;
-    pollfd input{input_fd_, POLLIN, 0};
-    const int ready = ::poll(&input, 1, static_cast<int>(left.count()));
-    if (ready > 0) read_input();
+    pollfd fds[2] = {{input_fd_, POLLIN, 0}, {signal_relay::wake_fd(), POLLIN, 0}};
+    const nfds_t watched = asked_size_ && !size_given_ ? 2 : 1;
+    const int ready = ::poll(fds, watched, static_cast<int>(left.count()));
     if (ready < 0 && errno != EINTR) return;
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read_input();
+    if (ready > 0 && watched == 2 && (fds[1].revents & POLLIN)) hold_signal_events();
   }
 }
 
-// Also when the answer comes late, after a slow link made the first frames go out in the
-// palette: those are drawn again.
-void RawTerminal::take_color_answer() {
-  color_answer_due_ = false;
-  if (!answer_shows_truecolor(*replies_.control_string())) return;
-  mode_ = ColorMode::truecolor;
-  if (target_.mode == mode_) return;
-  target_.mode = mode_;
+// What the terminal says of itself settles the colours, the synchronized updates and the
+// keyboard, also when it comes late (a slow link, a multiplexer passing questions on): the
+// frames already out are drawn again.
+void RawTerminal::take_answers() {
+  answers_taken_ = replies_.answer_count();
+  const vt::TerminalAnswers& answers = replies_.answers();
+  if (answers.kitty_keyboard) push_kitty_keyboard();
+  const ColorMode mode = answered_color_mode(mode_, answers, environment("TERM"));
+  const bool sync = keeps_sync_updates(answers);
+  if (target_.mode == mode && target_.sync_updates == sync) return;
+  target_.mode = mode;
+  target_.sync_updates = sync;
   if (shown_valid_) {
     shown_valid_ = false;
     draw();
   }
+}
+
+// Pushed once; popped on every way out (before the alternate screen goes: the terminal keeps
+// a stack per screen) and pushed again on return from a stop.
+void RawTerminal::push_kitty_keyboard() {
+  if (kitty_pushed_ || restored_) return;
+  kitty_pushed_ = true;
+  write_out(kitty_keyboard_push);
+  enter_ += kitty_keyboard_push;
+  leave_.insert(0, kitty_keyboard_pop);
+  signal_relay::set_leave(leave_);
 }
 
 void RawTerminal::read_waiting_input() {
@@ -424,7 +517,7 @@ void RawTerminal::write_out(std::string_view bytes) {
 
 // A terminal that hung up ends the program at the next tone, not after the whole tune, and
 // cuts the tone that plays short: with SIGHUP ignored (nohup) nothing else would end a tone
-// of minutes. Keys that came before the hang-up are still taken first, as read_key_char does;
+// of minutes. Keys that came before the hang-up are still taken first, as read_key does;
 // no tone plays until then.
 void RawTerminal::play_tone(std::uint16_t duration_cs, int frequency) {
   if (output_gone_) throw InputClosed();
@@ -451,7 +544,8 @@ bool RawTerminal::hung_up() {
 
 std::unique_ptr<TerminalDevice> TerminalDevice::open(int in_fd, int out_fd,
                                                      std::unique_ptr<Speaker> speaker,
-                                                     std::string& error, MouseReporting mouse) {
+                                                     std::string& error, MouseReporting mouse,
+                                                     Resizing resizing) {
   if (!::isatty(in_fd)) {
     error = described(in_fd) + " is not a terminal";
     return nullptr;
@@ -474,7 +568,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(int in_fd, int out_fd,
     }
   }
   auto device = std::make_unique<RawTerminal>(in_fd, out_fd, std::move(speaker), original,
-                                              output_original, mouse);
+                                              output_original, mouse, resizing);
   if (!device->start(error)) return nullptr;
   return device;
 }

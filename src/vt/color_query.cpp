@@ -61,9 +61,13 @@ bool color_depth_settled(std::string_view term, std::string_view colorterm) {
   return mode == ColorMode::truecolor || mode == ColorMode::linux_console;
 }
 
-std::string color_query() {
-  return "\x1b[38;2;" + std::to_string(asked[0]) + ";" + std::to_string(asked[1]) + ";" +
-         std::to_string(asked[2]) + "m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
+std::string start_query(Colors colors) {
+  std::string out = "\x1b[?u\x1b[?2026$p";
+  if (colors == Colors::ask) {
+    out += "\x1b[38;2;" + std::to_string(asked[0]) + ";" + std::to_string(asked[1]) + ";" +
+           std::to_string(asked[2]) + "m\x1bP$qm\x1b\\\x1b[0m\x1b[>c\x1b[>0q";
+  }
+  return out + "\x1b[c";
 }
 
 bool answer_shows_truecolor(std::string_view control_string) {

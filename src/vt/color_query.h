@@ -11,10 +11,13 @@ namespace vt {
 // saying so (a stock xterm sets no COLORTERM, ssh passes none on).
 bool color_depth_settled(std::string_view term, std::string_view colorterm);
 
-// The question: a 24-bit foreground is set and read back with DECRQSS, the pen is reset, and
-// the primary device attributes are asked last. Every terminal answers those, and answers in
-// the order asked, so their answer closes the wait.
-std::string color_query();
+// The questions asked at start, the device attributes last: every terminal answers those, and
+// answers in the order asked, so their answer closes the wait. First whether the terminal
+// speaks the kitty keyboard protocol and keeps synchronized updates (?2026); then, with
+// Colors::ask, a 24-bit foreground set and read back with DECRQSS, the pen reset, and who the
+// terminal is (DA2, XTVERSION), since many show 24-bit colour without saying so.
+enum class Colors { settled, ask };
+std::string start_query(Colors colors);
 
 // How long the wait may take on a terminal that answers nothing at all.
 inline constexpr std::chrono::milliseconds color_query_limit{100};

@@ -2,17 +2,17 @@
 
 #include <optional>
 
+#include "console/key_event.h"
 #include "console/pc_keys.h"
-#include "console/pointer_press.h"
 #include "vt/cp437.h"
 #include "vt/key_names.h"
 #include "vt/key_sequences.h"
 #include "vt/mouse_reports.h"
 
 namespace vt {
-using console::PointerPress;
-using console::pointer_code;
+using console::KeyEvent;
 using console::on_screen;
+using console::PointerPress;
 namespace pc_keys = console::pc_keys;
 
 namespace {
@@ -29,13 +29,17 @@ constexpr std::size_t longest_sequence = 32;
 struct Step {
   bool complete = true;   // false: the bytes so far may be the start of something longer
   std::size_t length = 0; // bytes taken (when complete)
-  std::string keys;       // PC key characters; empty drops the bytes
+  std::optional<KeyEvent> key = std::nullopt;  // none: the bytes are dropped
   bool runaway = false;   // a sequence too long to be a key: skip the rest of it too
   std::optional<TerminalCell> press = std::nullopt;  // a reported press, in terminal cells
 };
 
-Step need_more() { return {false, 0, {}}; }
-Step take(std::size_t length, std::string keys = {}) { return {true, length, std::move(keys)}; }
+Step need_more() { return {false, 0}; }
+Step take(std::size_t length, std::optional<KeyEvent> key = std::nullopt) {
+  return {true, length, key};
+}
+std::optional<KeyEvent> character(std::uint8_t ch) { return KeyEvent::character(ch); }
+std::optional<KeyEvent> extended(std::uint8_t scan_code) { return KeyEvent::extended(scan_code); }
 
 bool is_parameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
 bool is_intermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
@@ -55,7 +59,7 @@ Step control_sequence(std::string_view in, std::size_t start, Introducer introdu
   const std::size_t intermediates_start = i;
   while (!rxvt_shift && i < in.size() && is_intermediate(static_cast<unsigned char>(in[i]))) ++i;
   // Judged before looking for the end, so that where the reads split the bytes cannot matter.
-  if (i > longest_sequence) return Step{true, i, {}, true};
+  if (i > longest_sequence) return Step{true, i, std::nullopt, true};
   if (i >= in.size()) return need_more();
   const auto final_byte = static_cast<unsigned char>(in[i]);
   // A stray byte cuts the sequence short: drop what came before it and decode it afresh.
@@ -67,7 +71,10 @@ Step control_sequence(std::string_view in, std::size_t start, Introducer introdu
   }
   if (introducer == Introducer::csi && final_byte == 'M' && i == start) {
     const std::size_t end = i + 1 + term_mouse::x10_report_bytes;
-    return end <= in.size() ? take(end) : need_more();
+    if (end > in.size()) return need_more();
+    Step report = take(end);
+    report.press = term_mouse::x10_press(in.substr(i + 1, term_mouse::x10_report_bytes));
+    return report;
   }
   const ControlSequence sequence{introducer, parameters,
                                  in.substr(intermediates_start, i - intermediates_start),
@@ -106,20 +113,20 @@ Step utf8_character(std::string_view in, std::size_t at) {
     code_point = (code_point << 6) | (next & 0x3F);
   }
   const auto byte = cp437::from_unicode(code_point);
-  return take(at + length, byte ? std::string(1, static_cast<char>(*byte)) : std::string{});
+  return take(at + length, byte ? character(*byte) : std::nullopt);
 }
 
 // A character of a single-byte charset; as its code page 437 byte when the PC has it.
 Step single_byte_character(unsigned char byte, const UpperHalf& upper_half) {
   const auto cp437_byte = cp437::from_unicode(upper_half[byte - 0x80]);
-  return take(1, cp437_byte ? std::string(1, static_cast<char>(*cp437_byte)) : std::string{});
+  return take(1, cp437_byte ? character(*cp437_byte) : std::nullopt);
 }
 
 // ESC ESC: Alt+Esc, or rxvt's Alt with a sequence (ESC ESC [ A is Alt+Up).
 Step double_escape(std::string_view in) {
   if (in.size() < 3) return need_more();
   if (in[2] == '[' || in[2] == 'O') return introduced_sequence(in, 2, AltPrefix::yes);
-  return take(2, term_keys::extended(pc_keys::scan::alt_esc));
+  return take(2, extended(pc_keys::scan::alt_esc));
 }
 
 Step escape(std::string_view in, bool utf8) {
@@ -131,16 +138,16 @@ Step escape(std::string_view in, bool utf8) {
   if (next >= 0x80) {
     // Alt with a character the PC has no Alt code for: drop the pair.
     if (!utf8) return take(2);
-    const Step character = utf8_character(in, 1);
-    return character.complete ? take(character.length) : character;
+    const Step alt_character = utf8_character(in, 1);
+    return alt_character.complete ? take(alt_character.length) : alt_character;
   }
   return take(2, term_keys::pc_alt_key(next));
 }
 
 // When no more bytes will come: what the held bytes still mean.
 Step flushed(std::string_view in) {
-  if (in == "\x1b") return take(1, "\x1b");
-  if (in == "\x1b\x1b") return take(2, term_keys::extended(pc_keys::scan::alt_esc));
+  if (in == "\x1b") return take(1, character(pc_keys::ordinary::esc));
+  if (in == "\x1b\x1b") return take(2, extended(pc_keys::scan::alt_esc));
   if (in == "\x1bO") return take(2, term_keys::pc_alt_key('O'));
   return take(in.size());
 }
@@ -159,8 +166,8 @@ void KeyDecoder::set_origin(int row, int col) {
   origin_col_ = col;
 }
 
-int KeyDecoder::next_key() {
-  const int key = keys_.front();
+KeyEvent KeyDecoder::next_key() {
+  const KeyEvent key = keys_.front();
   keys_.pop_front();
   return key;
 }
@@ -190,23 +197,24 @@ void KeyDecoder::decode(AtEnd at_end) {
     } else if (byte >= 0x80) {
       step = upper_half_ ? single_byte_character(byte, *upper_half_) : utf8_character(in, 0);
     } else if (byte == erase_byte_) {
-      step = take(1, "\x08");
+      step = take(1, character(pc_keys::ordinary::backspace));
     } else if (byte == 0x7F || byte == 0x08) {
-      step = take(1, "\x7f");  // the other of the two is Ctrl+Backspace
+      // The other of the two is Ctrl+Backspace.
+      step = take(1, character(pc_keys::ordinary::ctrl_backspace));
     } else if (byte == 0) {
-      step = take(1, term_keys::extended(pc_keys::scan::ctrl_at));
+      step = take(1, extended(pc_keys::scan::ctrl_at));
     } else {
       // Control bytes are the PC's control characters: Ctrl+J (LF) is 10, not Enter (CR).
-      step = take(1, std::string(1, static_cast<char>(byte)));
+      step = take(1, character(byte));
     }
     if (!step.complete) {
       if (at_end == AtEnd::wait) break;
       step = flushed(in);
     }
-    for (const char key : step.keys) keys_.push_back(static_cast<unsigned char>(key));
-    if (step.press) {
+    if (step.key) keys_.push_back(*step.key);
+    if (step.press && take_presses_) {
       const PointerPress press{step.press->row - origin_row_, step.press->col - origin_col_};
-      if (on_screen(press)) keys_.push_back(pointer_code(press));  // beside the screen: none
+      if (on_screen(press)) keys_.push_back(KeyEvent::press(press));  // beside the screen: none
     }
     at += step.length;
     if (step.runaway) {

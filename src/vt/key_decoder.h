@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_event.h"
 #include "vt/upper_half.h"
 
 namespace vt {
 
-// Turns the bytes a terminal sends into PC key characters: ordinary keys as their code,
-// extended keys as 0 followed by the PC scan code. A mouse report of a press of the primary
-// button on the screen becomes its pointer_code (pointer_press.h); other reports are dropped.
+// Turns the bytes a terminal sends into PC keys: ordinary keys as their character, extended
+// keys as their PC scan code. A mouse report of a press of the primary button on the screen
+// becomes a press of its cell; other reports are dropped.
 //
 // A sequence may arrive split over several feeds. An ESC that ends the input so far may be
 // the Esc key or the start of a sequence; the decoder keeps it pending until more bytes come
@@ -30,6 +31,9 @@ class KeyDecoder {
   // Where the screen's top-left cell is in the terminal (the screen is centred in a larger
   // one), so that presses are placed on the screen; from 0.
   void set_origin(int row, int col);
+  // Off where the terminal was not asked to report the mouse: a report is then read whole
+  // and dropped (libvterm sends the old form unasked).
+  void take_presses(bool take) { take_presses_ = take; }
   // No more bytes came in time: a pending ESC is the Esc key, a pending partial sequence
   // becomes what PC keys it can (ESC O: Alt+O) or is dropped.
   void esc_timeout();
@@ -37,8 +41,8 @@ class KeyDecoder {
   // Bytes are held back waiting for the rest of a sequence.
   bool pending() const { return !held_.empty(); }
   bool has_key() const { return !keys_.empty(); }
-  // The next PC key character or pointer press; only when has_key().
-  int next_key();
+  // The next key or press; only when has_key().
+  console::KeyEvent next_key();
 
  private:
   enum class AtEnd { wait, flush };
@@ -51,7 +55,8 @@ class KeyDecoder {
   bool skipping_ = false;  // inside a sequence too long to be any key
   int origin_row_ = 0;
   int origin_col_ = 0;
-  std::deque<int> keys_;
+  bool take_presses_ = true;
+  std::deque<console::KeyEvent> keys_;
 };
 
 }  // namespace vt

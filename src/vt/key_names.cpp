@@ -23,25 +23,25 @@ constexpr ScanCodes function_row(int n) {
 // In the order of Key. As on the PC, Shift with a key of the navigation block gives the
 // plain key.
 constexpr std::array<ScanCodes, 23> scan_codes = {{
-    {scan::up, scan::up, 141, 152},
-    {scan::down, scan::down, 145, 160},
-    {scan::left, scan::left, scan::ctrl_left, 155},
-    {scan::right, scan::right, scan::ctrl_right, 157},
-    {scan::home, scan::home, scan::ctrl_home, 151},
-    {scan::end, scan::end, scan::ctrl_end, 159},
-    {scan::pgup, scan::pgup, scan::ctrl_pgup, 153},
-    {scan::pgdn, scan::pgdn, scan::ctrl_pgdn, 161},
-    {scan::ins, scan::ins, 146, 162},
-    {scan::del, scan::del, 147, 163},
+    {scan::up, scan::up, scan::ctrl_up, scan::alt_up},
+    {scan::down, scan::down, scan::ctrl_down, scan::alt_down},
+    {scan::left, scan::left, scan::ctrl_left, scan::alt_left},
+    {scan::right, scan::right, scan::ctrl_right, scan::alt_right},
+    {scan::home, scan::home, scan::ctrl_home, scan::alt_home},
+    {scan::end, scan::end, scan::ctrl_end, scan::alt_end},
+    {scan::pgup, scan::pgup, scan::ctrl_pgup, scan::alt_pgup},
+    {scan::pgdn, scan::pgdn, scan::ctrl_pgdn, scan::alt_pgdn},
+    {scan::ins, scan::ins, scan::ctrl_ins, scan::alt_ins},
+    {scan::del, scan::del, scan::ctrl_del, scan::alt_del},
     function_row(1), function_row(2), function_row(3), function_row(4), function_row(5),
     function_row(6), function_row(7), function_row(8), function_row(9), function_row(10),
-    {133, 135, 137, 139},  // f11
-    {134, 136, 138, 140},  // f12
+    {scan::f11, scan::shift_f11, scan::ctrl_f11, scan::alt_f11},
+    {scan::f12, scan::shift_f12, scan::ctrl_f12, scan::alt_f12},
     {scan::shift_tab, scan::shift_tab, 0, 0},
 }};
 
 constexpr std::string_view letter_rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-constexpr std::uint8_t letter_row_start[] = {16, 30, 44};
+constexpr std::uint8_t letter_row_start[] = {scan::alt_q, scan::alt_a, scan::alt_z};
 
 }  // namespace
 
@@ -50,27 +50,30 @@ Modifiers from_xterm_parameter(int parameter) {
   return {(bits & 1) != 0, (bits & (2 | 8)) != 0, (bits & 4) != 0};
 }
 
-std::string pc_key(Key key, Modifiers modifiers) {
+std::optional<KeyEvent> pc_key(Key key, Modifiers modifiers) {
   const ScanCodes& codes = scan_codes[static_cast<std::size_t>(key)];
   const std::uint8_t code = modifiers.alt    ? codes.alt
                             : modifiers.ctrl  ? codes.ctrl
                             : modifiers.shift ? codes.shift
                                               : codes.plain;
-  return code == 0 ? std::string{} : extended(code);
+  if (code == 0) return std::nullopt;
+  return KeyEvent::extended(code);
 }
 
-std::string pc_alt_key(std::uint8_t ascii) {
-  if (ascii >= '1' && ascii <= '9') return extended(static_cast<std::uint8_t>(120 + ascii - '1'));
-  if (ascii == '0') return extended(129);
-  if (ascii == 0x1B) return extended(scan::alt_esc);
+std::optional<KeyEvent> pc_alt_key(std::uint8_t ascii) {
+  if (ascii >= '1' && ascii <= '9') {
+    return KeyEvent::extended(static_cast<std::uint8_t>(scan::alt_1 + ascii - '1'));
+  }
+  if (ascii == '0') return KeyEvent::extended(scan::alt_0);
+  if (ascii == 0x1B) return KeyEvent::extended(scan::alt_esc);
   const char lower = static_cast<char>(ascii >= 'A' && ascii <= 'Z' ? ascii - 'A' + 'a' : ascii);
   for (std::size_t row = 0; row < 3; ++row) {
     const auto at = letter_rows[row].find(lower);
     if (at != std::string_view::npos) {
-      return extended(static_cast<std::uint8_t>(letter_row_start[row] + at));
+      return KeyEvent::extended(static_cast<std::uint8_t>(letter_row_start[row] + at));
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace vt::term_keys

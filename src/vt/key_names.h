@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <optional>
 
-// What a terminal key sequence names, before it becomes PC key characters.
+#include "console/key_event.h"
+
+// What a terminal key sequence names, before it becomes a PC key.
 namespace vt::term_keys {
+
+using console::KeyEvent;
 
 enum class Key : std::uint8_t {
   up, down, left, right, home, end, pgup, pgdn, ins, del,
@@ -21,16 +25,11 @@ struct Modifiers {
 // xterm's modifier parameter: 1 + (Shift 1 | Alt 2 | Ctrl 4); Meta (8) is read as Alt.
 Modifiers from_xterm_parameter(int parameter);
 
-// The PC key characters for a key with modifiers: 0 and the scan code, or nothing when the
-// PC keyboard has no such combination. As the PC BIOS does, Alt wins over Ctrl, Ctrl over Shift.
-std::string pc_key(Key key, Modifiers modifiers);
+// The PC's extended key for a key with modifiers, or nothing when the PC keyboard has no such
+// combination. As the PC BIOS does, Alt wins over Ctrl, Ctrl over Shift.
+std::optional<KeyEvent> pc_key(Key key, Modifiers modifiers);
 
 // Alt with an ordinary key (ESC and the key): letters and digits have PC scan codes.
-std::string pc_alt_key(std::uint8_t ascii);
-
-// 0 and a scan code.
-inline std::string extended(std::uint8_t scan_code) {
-  return std::string{'\0', static_cast<char>(scan_code)};
-}
+std::optional<KeyEvent> pc_alt_key(std::uint8_t ascii);
 
 }  // namespace vt::term_keys

@@ -1,12 +1,19 @@
 #include "vt/key_sequences.h"
 
+#include <iterator>
 #include <optional>
+#include <string_view>
+#include <variant>
 #include <vector>
 
+#include "console/pc_keys.h"
 #include "vt/key_names.h"
 
 namespace vt::term_keys {
 namespace {
+
+namespace ordinary = console::pc_keys::ordinary;
+using Decoded = std::optional<KeyEvent>;
 
 // "15;5" -> {15, 5}; empty fields are 0. Private markers (? < = >) and sub-parameters (:)
 // belong to no key.
@@ -96,36 +103,83 @@ Modifiers with_alt(Modifiers modifiers, AltPrefix alt) {
   return modifiers;
 }
 
-// CSI code;modifier u: only Ctrl+Backspace (libvterm) and Ctrl+letters have PC codes.
-std::string decode_unicode_key(const std::vector<int>& n, AltPrefix alt) {
-  const Modifiers mods = with_alt(from_xterm_parameter(n.size() > 1 ? n[1] : 1), alt);
-  if (mods.alt || !mods.ctrl) return {};
-  const int code = n[0];
-  if (code == 127 || code == 8) return "\x7f";
-  if (code >= 'a' && code <= 'z') return std::string(1, static_cast<char>(code & 0x1F));
-  return {};
+// The kitty keyboard protocol's numbers for the keypad's keys.
+constexpr int kitty_keypad_0 = 57399;
+constexpr int kitty_keypad_left = 57417;
+
+// The keypad's keys as the characters or navigation keys they type.
+std::optional<std::variant<char, Key>> keypad_key(int code) {
+  constexpr std::string_view characters = "0123456789./*-+\r=,";
+  constexpr Key navigation[] = {Key::left, Key::right, Key::up,  Key::down, Key::pgup,
+                                Key::pgdn, Key::home,  Key::end, Key::ins,  Key::del};
+  const int at = code - kitty_keypad_0;
+  if (at >= 0 && at < static_cast<int>(characters.size())) {
+    return characters[static_cast<std::size_t>(at)];
+  }
+  const int nav = code - kitty_keypad_left;
+  if (nav >= 0 && nav < static_cast<int>(std::size(navigation))) {
+    return navigation[static_cast<std::size_t>(nav)];
+  }
+  return std::nullopt;
 }
 
-std::string decode_tilde(const std::vector<int>& n, char final_byte, AltPrefix alt) {
+// An ordinary key with modifiers, as the PC keyboard gives it: Alt wins, then Ctrl (letters
+// only), then the character itself.
+Decoded ordinary_key(int code, Modifiers mods) {
+  if (code == 27) {
+    return mods.alt ? KeyEvent::extended(console::pc_keys::scan::alt_esc)
+                    : KeyEvent::character(ordinary::esc);
+  }
+  if (code == 13) return KeyEvent::character(mods.ctrl ? '\n' : ordinary::enter);
+  if (code == 9) {
+    return mods.shift ? pc_key(Key::shift_tab, {}) : KeyEvent::character(ordinary::tab);
+  }
+  if (code == 127 || code == 8) {
+    if (mods.alt) return std::nullopt;
+    return KeyEvent::character(mods.ctrl ? ordinary::ctrl_backspace : ordinary::backspace);
+  }
+  if (code < 32 || code > 126) return std::nullopt;
+  if (mods.alt) return pc_alt_key(static_cast<std::uint8_t>(code));
+  const bool letter = code >= 'a' && code <= 'z';
+  if (mods.ctrl) {
+    if (!letter) return std::nullopt;
+    return KeyEvent::character(static_cast<std::uint8_t>(code & 0x1F));
+  }
+  if (letter && mods.shift) code -= 'a' - 'A';
+  return KeyEvent::character(static_cast<std::uint8_t>(code));
+}
+
+// CSI code;modifiers u: the kitty keyboard protocol's keys (Esc as CSI 27 u, Alt and Ctrl
+// with a key, the keypad), and libvterm's Ctrl+Backspace.
+Decoded decode_unicode_key(const std::vector<int>& n, AltPrefix alt) {
+  if (n.size() > 2) return std::nullopt;
+  const Modifiers mods = with_alt(from_xterm_parameter(n.size() > 1 ? n[1] : 1), alt);
+  const auto keypad = keypad_key(n[0]);
+  if (keypad && std::holds_alternative<Key>(*keypad)) return pc_key(std::get<Key>(*keypad), mods);
+  if (keypad) return ordinary_key(static_cast<unsigned char>(std::get<char>(*keypad)), mods);
+  return ordinary_key(n[0], mods);
+}
+
+Decoded decode_tilde(const std::vector<int>& n, char final_byte, AltPrefix alt) {
   const auto key = tilde_key(n[0]);
-  if (!key || n.size() > 2) return {};
+  if (!key || n.size() > 2) return std::nullopt;
   Modifiers mods = from_xterm_parameter(n.size() > 1 ? n[1] : 1);
   if (final_byte == '^' || final_byte == '@') mods.ctrl = true;
   if (final_byte == '$' || final_byte == '@' || key->shifted) mods.shift = true;
   return pc_key(key->key, with_alt(mods, alt));
 }
 
-std::string decode_csi_letter(const std::vector<int>& n, char final_byte, AltPrefix alt) {
-  if (n.size() > 2 || n[0] > 1) return {};
+Decoded decode_csi_letter(const std::vector<int>& n, char final_byte, AltPrefix alt) {
+  if (n.size() > 2 || n[0] > 1) return std::nullopt;
   if (const auto arrow = rxvt_arrow(final_byte); arrow && n.size() == 1) {
     return pc_key(*arrow, with_alt({.shift = true}, alt));
   }
   const auto key = letter_key(final_byte);
-  if (!key) return {};
+  if (!key) return std::nullopt;
   return pc_key(*key, with_alt(from_xterm_parameter(n.size() > 1 ? n[1] : 1), alt));
 }
 
-std::string decode_csi(const std::vector<int>& n, char final_byte, AltPrefix alt) {
+Decoded decode_csi(const std::vector<int>& n, char final_byte, AltPrefix alt) {
   switch (final_byte) {
     case '~': case '^': case '$': case '@': return decode_tilde(n, final_byte, alt);
     case 'u': return decode_unicode_key(n, alt);
@@ -134,31 +188,31 @@ std::string decode_csi(const std::vector<int>& n, char final_byte, AltPrefix alt
 }
 
 // SS3 P, SS3 1;5P and SS3 5P all occur; rxvt's SS3 a-d are Ctrl+arrows.
-std::string decode_ss3(const std::vector<int>& n, char final_byte, AltPrefix alt) {
-  if (n.size() > 2) return {};
+Decoded decode_ss3(const std::vector<int>& n, char final_byte, AltPrefix alt) {
+  if (n.size() > 2) return std::nullopt;
   const int parameter = n.size() == 2 ? n[1] : n[0];
-  if (n.size() == 2 && n[0] > 1) return {};
+  if (n.size() == 2 && n[0] > 1) return std::nullopt;
   if (const auto arrow = rxvt_arrow(final_byte)) {
-    return n.size() == 1 && n[0] == 0 ? pc_key(*arrow, with_alt({.ctrl = true}, alt))
-                                      : std::string{};
+    if (n.size() != 1 || n[0] != 0) return std::nullopt;
+    return pc_key(*arrow, with_alt({.ctrl = true}, alt));
   }
   const auto key = letter_key(final_byte);
-  if (!key || *key == Key::shift_tab) return {};
+  if (!key || *key == Key::shift_tab) return std::nullopt;
   return pc_key(*key, with_alt(from_xterm_parameter(parameter), alt));
 }
 
 }  // namespace
 
-std::string decode_sequence(const ControlSequence& sequence, AltPrefix alt) {
-  if (!sequence.intermediates.empty()) return {};
+Decoded decode_sequence(const ControlSequence& sequence, AltPrefix alt) {
+  if (!sequence.intermediates.empty()) return std::nullopt;
   const auto n = numbers(sequence.parameters);
-  if (!n) return {};
+  if (!n) return std::nullopt;
   return sequence.introducer == Introducer::csi ? decode_csi(*n, sequence.final_byte, alt)
                                                 : decode_ss3(*n, sequence.final_byte, alt);
 }
 
-std::string decode_linux_function_key(char final_byte, AltPrefix alt) {
-  if (final_byte < 'A' || final_byte > 'E') return {};
+Decoded decode_linux_function_key(char final_byte, AltPrefix alt) {
+  if (final_byte < 'A' || final_byte > 'E') return std::nullopt;
   const auto key = static_cast<Key>(static_cast<int>(Key::f1) + (final_byte - 'A'));
   return pc_key(key, with_alt({}, alt));
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <string>
+#include <optional>
 #include <string_view>
 
-// Terminal control sequences (CSI ... final, SS3 ... final) as PC key characters.
+#include "console/key_event.h"
+
+// Terminal control sequences (CSI ... final, SS3 ... final) as PC keys.
 namespace vt::term_keys {
 
 enum class Introducer { csi, ss3 };
@@ -17,10 +19,10 @@ struct ControlSequence {
 
 enum class AltPrefix { no, yes };
 
-// The PC key characters for a whole sequence, or nothing when no PC key matches.
-std::string decode_sequence(const ControlSequence& sequence, AltPrefix alt);
+// The PC key for a whole sequence, or nothing when no PC key matches.
+std::optional<console::KeyEvent> decode_sequence(const ControlSequence& sequence, AltPrefix alt);
 
 // The Linux console's F1-F5: CSI [ A to CSI [ E.
-std::string decode_linux_function_key(char final_byte, AltPrefix alt);
+std::optional<console::KeyEvent> decode_linux_function_key(char final_byte, AltPrefix alt);
 
 }  // namespace vt::term_keys

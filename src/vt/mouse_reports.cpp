@@ -42,4 +42,15 @@ std::optional<TerminalCell> sgr_press(std::string_view parameters, char final_by
   return TerminalCell{y - 1, x - 1};
 }
 
+std::optional<TerminalCell> x10_press(std::string_view report_bytes) {
+  if (report_bytes.size() != x10_report_bytes) return std::nullopt;
+  constexpr int offset = 32;
+  const int button = static_cast<unsigned char>(report_bytes[0]) - offset;
+  const int x = static_cast<unsigned char>(report_bytes[1]) - offset;
+  const int y = static_cast<unsigned char>(report_bytes[2]) - offset;
+  if (button < 0 || (button & ~modifier_bits) != primary_button) return std::nullopt;
+  if (x < 1 || y < 1) return std::nullopt;
+  return TerminalCell{y - 1, x - 1};
+}
+
 }  // namespace vt::term_mouse

@@ -27,9 +27,11 @@ struct TerminalCell {
 // byte; nothing for a release, another button, the wheel, motion or a malformed report.
 std::optional<TerminalCell> sgr_press(std::string_view parameters, char final_byte);
 
-// The old X10 form, CSI M and then three raw bytes, comes from terminals that ignore the SGR
-// request: it carries a press as well, but it is read whole and dropped, so that its bytes
-// never arrive as keys.
+// The old X10 form, CSI M and then three raw bytes (32 + the button code, 32 + x, 32 + y),
+// comes from terminals that ignore the SGR request (Eterm, old rxvt). It is read whole, so
+// that its bytes never arrive as keys, and a press of the primary button is taken as in the
+// SGR form; a release (button 3) and the rest are dropped.
 inline constexpr std::size_t x10_report_bytes = 3;
+std::optional<TerminalCell> x10_press(std::string_view report_bytes);
 
 }  // namespace vt::term_mouse

@@ -48,8 +48,9 @@ struct RenderState {
 
 // The bytes that turn the terminal showing `previous` into one showing `next`: only cells that
 // look different, in runs, with the fewest cursor moves and SGR changes, wrapped in one
-// synchronized update, the cursor placed at the end. Empty when nothing changed. Without a
-// previous frame the terminal is cleared, its scrolling region reset and everything drawn.
+// synchronized update where the target keeps them, the cursor placed at the end. Empty when
+// nothing changed. Without a previous frame the terminal is cleared, its scrolling region
+// reset and everything drawn.
 //
 // The cursor is hidden or shown only when that changes (and hidden while a whole frame is
 // drawn); a visible cursor stays up while cells change, as the synchronized update shows

@@ -18,6 +18,7 @@ struct ArgsCase {
   Command expected;
   std::string unknown = "";
   bool mouse = true;
+  bool resize = true;
 };
 
 void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
@@ -30,6 +31,7 @@ TEST_P(CommandLine, AnswersItsOptionsAndNamesTheFirstUnknownArgument) {
   EXPECT_EQ(line.command, c.expected);
   EXPECT_EQ(line.unknown, c.unknown);
   EXPECT_EQ(line.mouse, c.mouse);
+  EXPECT_EQ(line.resize, c.resize);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"answer_before_an_unknown_one", {"-h", "--bogus"}, Command::help},
         ArgsCase{"double_dash_alone", {"--"}, Command::play},
         ArgsCase{"no_mouse", {"--no-mouse"}, Command::play, "", false},
-        ArgsCase{"no_mouse_shortened", {"--no"}, Command::play, "", false},
+        ArgsCase{"no_mouse_shortened", {"--no-m"}, Command::play, "", false},
+        ArgsCase{"shortened_to_two_options", {"--no"}, Command::unknown_option, "--no"},
+        ArgsCase{"no_resize", {"--no-resize"}, Command::play, "", true, false},
+        ArgsCase{"no_resize_and_no_mouse", {"--no-r", "--no-m"}, Command::play, "", false, false},
         ArgsCase{"no_mouse_then_help", {"--no-mouse", "-h"}, Command::help, "", false},
         ArgsCase{"no_mouse_misspelt", {"--no-mice"}, Command::unknown_option, "--no-mice"},
         ArgsCase{"no_mouse_with_one_dash", {"-no-mouse"}, Command::unknown_option, "-n"},
@@ -101,7 +106,8 @@ TEST(CommandLineAnswer, UnknownOptionGoesToStandardErrorWithTheUsageAndStatusTwo
   EXPECT_EQ(a.out, "");
   EXPECT_EQ(a.errors,
             "kavrin: unknown option '--bogus'\n"
-            "Usage: kavrin [-h|--help] [-V|--version] [--no-mouse] [--raw-sound]\n");
+            "Usage: kavrin [-h|--help] [-V|--version] [--no-mouse] [--no-resize]\n"
+            "              [--raw-sound]\n");
 }
 
 TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithStatusZero) {
@@ -109,7 +115,8 @@ TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithStatusZero) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.errors, "");
   EXPECT_TRUE(
-      help.out.starts_with("Usage: kavrin [-h|--help] [-V|--version] [--no-mouse] [--raw-sound]\n"))
+      help.out.starts_with("Usage: kavrin [-h|--help] [-V|--version] [--no-mouse] [--no-resize]\n"
+            "              [--raw-sound]\n"))
       << help.out;
 
   const Answer version = answer({"--version"});
@@ -129,7 +136,7 @@ TEST(CommandLineAnswer, PlayIsNoAnswer) {
 TEST(CommandLineText, HelpNamesOptionsKeysLeavingAndBothFiles) {
   const std::string help = app::help_text("/opt/games/kavrin");
   for (const char* words :
-       {"-h, --help", "-V, --version", "--no-mouse", "--raw-sound", "Shift+drag", "tiles.sys",
+       {"-h, --help", "-V, --version", "--no-mouse", "--no-resize", "--raw-sound", "Shift+drag", "tiles.sys",
         "tiletune.dmz", "arrow", "Esc", "F10", "S ", "X ", "M ", "Q in the menu", "Ctrl+C is a key",
         "any key", "current directory", "else from /opt/games/kavrin\n"}) {
     EXPECT_NE(help.find(words), std::string::npos) << words;

@@ -43,9 +43,9 @@ class HeadlessFrontend final : public app::Frontend, private console::Device {
 
  private:
   void present(const console::Frame& frame) override { inner_.present(frame); }
-  int read_key_char() override {
+  console::KeyEvent read_key() override {
     if (end_ == ScriptEnd::closes_input && inner_.keys_left() == 0) throw console::InputClosed();
-    return inner_.read_key_char();
+    return inner_.read_key();
   }
   bool key_waiting() override { return inner_.key_waiting(); }
   void play_tone(std::uint16_t duration_cs, int frequency) override {

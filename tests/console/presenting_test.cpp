@@ -66,6 +66,16 @@ TEST_F(Presenting, AnExtendedKeyComesAsZeroThenItsScanCode) {
   EXPECT_THROW(con.wait_key(), console::ScriptExhausted);
 }
 
+// The device hands over the key once; its scan code waits in the console, and a poll sees it.
+TEST_F(Presenting, TheScanCodeAfterTheZeroIsWaitingThoughTheDeviceHasNoMore) {
+  device.push_keys(keys({keys_::f10}));
+  EXPECT_EQ(con.wait_key(), 0);
+  EXPECT_EQ(device.keys_left(), 0u);
+  EXPECT_TRUE(con.poll_key());
+  EXPECT_EQ(con.wait_key(), 68);
+  EXPECT_FALSE(con.poll_key());
+}
+
 struct ToneCase {
   int duration;
   int frequency;

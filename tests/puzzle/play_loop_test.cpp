@@ -376,11 +376,13 @@ class TimedKeyboard final : public console::Device {
   }
 
   void present(const console::Frame& frame) override { frame_ = frame; }
-  int read_key_char() override {
-    if (next_ >= keys_.size()) throw console::ScriptExhausted();
+  console::KeyEvent read_key() override {
     cursor_hidden_at_every_wait &= !frame_.cursor_visible;
     cursor_shown_at_last_wait = frame_.cursor_visible;
-    return keys_[next_++].code;
+    return console::key_event_from([this] {
+      if (next_ >= keys_.size()) throw console::ScriptExhausted();
+      return keys_[next_++].code;
+    });
   }
   bool key_waiting() override {
     return next_ < keys_.size() && keys_[next_].after_tones <= tones.size();

@@ -27,7 +27,7 @@ std::vector<Tone> clicks(int n) {
 class DealWatcher final : public console::Device {
  public:
   void present(const console::Frame& frame) override { frame_ = frame; }
-  int read_key_char() override { throw console::ScriptExhausted(); }
+  console::KeyEvent read_key() override { throw console::ScriptExhausted(); }
   bool key_waiting() override { return false; }
   void play_tone(std::uint16_t, int) override {
     std::vector<int> shown;

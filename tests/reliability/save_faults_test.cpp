@@ -403,10 +403,10 @@ class VanishingDirectory final : public app::Frontend, private console::Device {
   void play_tone(std::uint16_t duration, int frequency) override {
     inner_.play_tone(duration, frequency);
   }
-  int read_key_char() override {
+  console::KeyEvent read_key() override {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
-    return inner_.read_key_char();
+    return inner_.read_key();
   }
   fs::path dir_;
   console::HeadlessDevice inner_;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "console/console.h"
 #include "console/speaker.h"
 #include "support/pty_process.h"
+#include "support/shown_bytes.h"
 #include "support/vterm_screen.h"
 #include "tty/terminal_device.h"
 #include "vt/cell_checks.h"
@@ -40,13 +42,13 @@ namespace {
 using tty::TerminalDevice;
 using namespace std::chrono_literals;
 
-// Both ends of a fresh 80 x 25 pseudo-terminal in the modes a shell leaves.
+// Both ends of a fresh pseudo-terminal, 80 x 25 unless said, in the modes a shell leaves.
 struct PtyPair {
   int master = -1;
   int slave = -1;
-  PtyPair() {
+  explicit PtyPair(unsigned short rows = 25, unsigned short cols = 80) {
     termios modes = testing_support::shell_modes();
-    winsize size{25, 80, 0, 0};
+    winsize size{rows, cols, 0, 0};
     if (::openpty(&master, &slave, nullptr, &modes, &size) != 0) master = slave = -1;
   }
   ~PtyPair() {
@@ -78,12 +80,19 @@ struct Chunk {
   std::string bytes;
 };
 
+// The terminal's doings beyond answering: shown all that was written to it so far, each time
+// more came.
+using Responder = std::function<void(const std::string& written)>;
+
 // Everything written to the slave side, read from the master as it comes, so that the device
 // never blocks on a full pty buffer; with a script, the terminal's side of the colour query.
 class MasterReader {
  public:
-  explicit MasterReader(int master, std::vector<Chunk> script = {})
-      : master_(master), script_(std::move(script)), thread_([this] { run(); }) {}
+  explicit MasterReader(int master, std::vector<Chunk> script = {}, Responder responder = {})
+      : master_(master),
+        script_(std::move(script)),
+        responder_(std::move(responder)),
+        thread_([this] { run(); }) {}
   ~MasterReader() { stop(); }
 
   // What arrived until now.
@@ -104,13 +113,8 @@ class MasterReader {
       char buffer[4096];
       const ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n <= 0) return;
-      bool asked = false;
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        bytes_.append(buffer, static_cast<std::size_t>(n));
-        asked = bytes_.find("\x1b[c") != std::string::npos;
-      }
-      if (asked && !script_.empty()) answer();
+      append(buffer, static_cast<std::size_t>(n));
+      if (bytes().find("\x1b[c") != std::string::npos && !script_.empty()) answer();
     }
   }
 
@@ -130,12 +134,22 @@ class MasterReader {
     char buffer[4096];
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) return;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    bytes_.append(buffer, static_cast<std::size_t>(n));
+    append(buffer, static_cast<std::size_t>(n));
+  }
+
+  void append(const char* data, std::size_t size) {
+    std::string written;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      bytes_.append(data, size);
+      written = bytes_;
+    }
+    if (responder_) responder_(written);
   }
 
   int master_;
   std::vector<Chunk> script_;
+  Responder responder_;
   std::atomic<bool> done_{false};
   std::mutex mutex_;
   std::string bytes_;
@@ -278,23 +292,56 @@ TEST(TerminalDeviceInProcess, ColourQueryAnswersNeverBecomeKeys) {
   const std::vector<QueryCase> cases = {
       {"keys before, between and after the answers",
        {{0ms, "a" + xterm_status + "b" + xterm_attributes + "c"}},
-       {'a', 'b', 'c'}, ColorMode::truecolor, ColorMode::truecolor},
-      {"answers in pieces", in_pieces("x" + xterm_status + xterm_attributes + "y", 5),
-       {'x', 'y'}, ColorMode::truecolor, ColorMode::truecolor},
+       {'a', 'b', 'c'},
+       ColorMode::truecolor,
+       ColorMode::truecolor},
+      {"answers in pieces",
+       in_pieces("x" + xterm_status + xterm_attributes + "y", 5),
+       {'x', 'y'},
+       ColorMode::truecolor,
+       ColorMode::truecolor},
       {"a multiplexer answers the device attributes only",
-       {{0ms, "m" + multiplexer_attributes + "n"}}, {'m', 'n'}, ColorMode::ansi16,
+       {{0ms, "m" + multiplexer_attributes + "n"}},
+       {'m', 'n'},
+       ColorMode::ansi16,
        ColorMode::ansi16},
       {"answers after the wait was given up",
        {{0ms, "k"}, {300ms, xterm_status + "l" + xterm_attributes + "\x1b[A"}},
-       {'k', 'l', 0, 72}, ColorMode::ansi16, ColorMode::truecolor},
+       {'k', 'l', 0, 72},
+       ColorMode::ansi16,
+       ColorMode::truecolor},
       {"the Esc wait passes inside an answer",
        {{0ms, "\x1bP1$r0;38:2"}, {250ms, "::10:20:30m\x1b\\" + xterm_attributes + "z"}},
-       {'z'}, ColorMode::ansi16, ColorMode::truecolor},
+       {'z'},
+       ColorMode::ansi16,
+       ColorMode::truecolor},
       {"Esc typed while the terminal answers",
        {{0ms, "\x1b"}, {10ms, xterm_status + xterm_attributes}},
-       {27}, ColorMode::truecolor, ColorMode::truecolor},
-      {"a terminal that answers nothing", {{200ms, "q"}}, {'q'}, ColorMode::ansi16,
+       {27},
+       ColorMode::truecolor,
+       ColorMode::truecolor},
+      {"a terminal that answers nothing",
+       {{200ms, "q"}},
+       {'q'},
+       ColorMode::ansi16,
        ColorMode::ansi16},
+      // A multiplexer that answers the device attributes itself and passes DECRQSS on: the
+      // colour answer comes after them, and the m at its end is no key.
+      {"the colour answer after the device attributes",
+       {{0ms, "a" + xterm_attributes + "b" + xterm_status + "m"}},
+       {'a', 'b', 'm'},
+       ColorMode::truecolor,
+       ColorMode::truecolor},
+      {"the colour answer after the device attributes, in pieces",
+       in_pieces(xterm_attributes + xterm_status + "m", 3),
+       {'m'},
+       ColorMode::ansi16,
+       ColorMode::truecolor},
+      {"the colour answer a second after the device attributes",
+       {{0ms, xterm_attributes}, {1000ms, "\x1bP1$r0;38:2::10:20:30m"}, {5ms, "\x1b\\m"}},
+       {'m'},
+       ColorMode::ansi16,
+       ColorMode::truecolor},
   };
   const Environment xterm({{"TERM", "xterm"}, {"COLORTERM", std::nullopt}, {"LC_ALL", "C.UTF-8"}});
   for (const QueryCase& c : cases) {
@@ -391,10 +438,11 @@ TEST(TerminalDeviceInProcess, KeyTypedBeforeTheTerminalShrankIsKept) {
     resize(pty.master, 25, 80);
     wait_for([&] { return read || ::write(pty.master, "z", 1) < 0; });
   });
-  const int first = device->read_key_char();
+  const console::KeyEvent first = device->read_key();
   read = true;
   terminal.join();
-  EXPECT_EQ(first, 'a') << "the key typed before the terminal shrank was dropped";
+  EXPECT_EQ(first, console::KeyEvent::character('a'))
+      << "the key typed before the terminal shrank was dropped";
   device->restore();
 }
 
@@ -429,10 +477,249 @@ TEST(TerminalDeviceInProcess, IdleWaitForAKeyBlocksUntilTheKey) {
     [[maybe_unused]] const ssize_t n = ::write(pty.master, "k", 1);
   });
   const int before = asked.load();
-  EXPECT_EQ(device->read_key_char(), 'k');
+  EXPECT_EQ(device->read_key(), console::KeyEvent::character('k'));
   typist.join();
   EXPECT_LE(asked.load() - before, 4) << "the wait woke up while nothing was pending";
   device->restore();
+}
+
+// Everything the device wrote, once it has given the terminal back.
+std::string written_until_restored(MasterReader& reader) {
+  const auto give_up = std::chrono::steady_clock::now() + testing_support::deadline;
+  while (reader.bytes().find("\x1b[?1049l") == std::string::npos &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(1ms);
+  }
+  reader.stop();
+  return reader.bytes();
+}
+
+struct IdentityCase {
+  const char* terminal;
+  const char* term;
+  const char* colorterm;
+  std::string answers;  // as it gave them to the start-up questions
+  vt::ColorMode mode;
+};
+
+// Terminals that draw 24-bit colour exactly without saying so, known by their answers (as
+// recorded under Xvfb); mlterm and terminology draw it on their palettes; GNU screen, tmux
+// and Eterm never get it.
+TEST(TerminalDeviceInProcess, WhoTheTerminalIsSettlesTheColours) {
+  using vt::ColorMode;
+  const std::vector<IdentityCase> cases = {
+      {"PuTTY 0.78", "xterm", nullptr, "\x1b[?6c\x1b[>0;136;0c\x1b[?6c", ColorMode::truecolor},
+      {"st 0.9", "st-256color", nullptr, "\x1b[?6c", ColorMode::truecolor},
+      {"rxvt-unicode 9.30", "rxvt-unicode-256color", "rxvt-xpm",
+       "\x1b[?2026;0$y\x1b[>85;95;0c\x1b[?1;2c", ColorMode::truecolor},
+      {"zutty 0.14", "xterm-256color", nullptr, "\x1bP0$r\x1b\\\x1b[>64;0;0c\x1b[?64;1;9;15;21;22c",
+       ColorMode::truecolor},
+      {"VTE 0.70 over ssh", "xterm-256color", nullptr,
+       "\x1b[?2026;4$y\x1bP0$r\x1b\\\x1b[>65;7006;1c\x1b[?65;1;9c", ColorMode::truecolor},
+      {"alacritty 0.11 over ssh", "alacritty", nullptr, "\x1b[>0;1700;1c\x1b[?6c",
+       ColorMode::truecolor},
+      {"konsole 22.12 over ssh", "xterm-256color", nullptr,
+       "\x1b[>1;115;0c\x1bP>|Konsole 22.12.3\x1b\\\x1b[?62;1;4c", ColorMode::truecolor},
+      {"mlterm 3.9", "mlterm", nullptr,
+       "\x1b[?2026;0$y\x1bP1$r0m\x1b\\\x1b[>24;279;0c\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
+       ColorMode::palette256},
+      {"terminology 1.13", "xterm-256color", nullptr,
+       "\x1b[>61;337;0c\x1bP>|terminology 1.13.0\x1b\\\x1b[?64;1;9;15;18;21;22c",
+       ColorMode::palette256},
+      {"Eterm 0.9.6", "Eterm", "Eterm", "", ColorMode::ansi16},
+      {"GNU screen 4.9", "screen", nullptr, "\x1b[>83;40900;0c\x1b[?1;2c", ColorMode::ansi16},
+      {"tmux 3.3a", "tmux-256color", nullptr, "\x1b[>84;0;0c\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c",
+       ColorMode::palette256},
+      {"qterminal 1.2 (not known)", "xterm-256color", nullptr, "\x1b[>0;115;0c\x1b[?1;2c",
+       ColorMode::palette256},
+      {"a VT102 answer without TERM=st", "xterm", nullptr, "\x1b[?6c", ColorMode::ansi16},
+  };
+  for (const IdentityCase& c : cases) {
+    const Environment terminal(
+        {{"TERM", c.term},
+         {"COLORTERM", c.colorterm ? std::optional<std::string>(c.colorterm) : std::nullopt},
+         {"LC_ALL", "C.UTF-8"}});
+    PtyPair pty;
+    ASSERT_GE(pty.master, 0);
+    MasterReader reader(pty.master, {{0ms, c.answers + "k"}});
+    std::string error;
+    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
+    ASSERT_NE(device, nullptr) << error;
+    {
+      console::Console console(*device);
+      console.open_window(1, {0x1E, 0x1F}, "", {0, 0, 25, 80});
+      EXPECT_EQ(console.wait_key(), 'k') << c.terminal << ": an answer leaked";
+      console.present();
+    }
+    const auto give_up = std::chrono::steady_clock::now() + testing_support::deadline;
+    std::string wrong = "nothing read";
+    while (!wrong.empty() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(10ms);
+      const auto last = screen_after(reader.bytes());
+      wrong = terminal_testing::colour_error(*last, last->cell(0, 0), 0x1F, c.mode);
+    }
+    EXPECT_EQ(wrong, "") << c.terminal;
+    device->restore();
+  }
+}
+
+// Frames go in synchronized updates unless the terminal says it has none (xterm: not
+// recognised, VTE: permanently reset); where it says nothing, they stay.
+TEST(TerminalDeviceInProcess, SyncUpdatesOnlyWhereTheTerminalKeepsThem) {
+  struct Case {
+    const char* answer;
+    bool brackets;
+  };
+  const Case cases[] = {
+      {"\x1b[?2026;0$y", false},
+      {"\x1b[?2026;4$y", false},
+      {"\x1b[?2026;2$y", true},
+      {"\x1b[?2026;1$y", true},
+      {"", true},
+  };
+  const Environment kitty({{"TERM", "xterm-kitty"}, {"COLORTERM", "truecolor"}});
+  for (const Case& c : cases) {
+    PtyPair pty;
+    ASSERT_GE(pty.master, 0);
+    MasterReader reader(pty.master, {{0ms, std::string(c.answer) + xterm_attributes + "k"}});
+    std::string error;
+    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
+    ASSERT_NE(device, nullptr) << error;
+    {
+      console::Console console(*device);
+      console.open_window(1, {0x1E, 0x1F}, "", {0, 0, 25, 80});
+      EXPECT_EQ(console.wait_key(), 'k');
+      console.put_text("drawn");
+      console.present();
+    }
+    device->restore();
+    const std::string bytes = written_until_restored(reader);
+    EXPECT_NE(bytes.find("drawn"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[?2026h") != std::string::npos, c.brackets)
+        << testing_support::shown_bytes(c.answer);
+  }
+}
+
+// --- the 25th row ------------------------------------------------------------------------------
+
+// A terminal that takes a size request (xterm with window operations allowed, VTE): the size
+// changes, and the kernel tells the foreground of the terminal, here the test itself or the
+// child it names.
+Responder resizing_terminal(int master, std::shared_ptr<std::atomic<pid_t>> foreground = {}) {
+  if (!foreground) foreground = std::make_shared<std::atomic<pid_t>>(::getpid());
+  return [master, foreground, done = std::make_shared<std::size_t>(0)](const std::string& written) {
+    for (;;) {
+      const std::size_t at = written.find("\x1b[8;", *done);
+      if (at == std::string::npos) return;
+      const std::size_t end = written.find('t', at);
+      if (end == std::string::npos) return;
+      unsigned short rows = 0;
+      unsigned short cols = 0;
+      if (std::sscanf(written.c_str() + at, "\x1b[8;%hu;%hut", &rows, &cols) == 2) {
+        const winsize size{rows, cols, 0, 0};
+        ::ioctl(master, TIOCSWINSZ, &size);
+        ::kill(foreground->load(), SIGWINCH);
+      }
+      *done = end;
+    }
+  };
+}
+
+unsigned short rows_of(int fd) {
+  winsize size{};
+  ::ioctl(fd, TIOCGWINSZ, &size);
+  return size.ws_row;
+}
+
+// Most terminals open at 80 x 24: asked once for the 25th row; given its old size back.
+TEST(TerminalDeviceInProcess, ATerminalOneRowShortIsAskedToGrowAndShrunkBackOnTheWayOut) {
+  const Environment xterm({{"TERM", "xterm"}, {"COLORTERM", std::nullopt}, {"LC_ALL", "C.UTF-8"}});
+  PtyPair pty(24, 80);
+  ASSERT_GE(pty.master, 0);
+  MasterReader reader(pty.master, {{0ms, xterm_status + xterm_attributes}},
+                      resizing_terminal(pty.master));
+  std::string error;
+  auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
+  ASSERT_NE(device, nullptr) << error;
+  EXPECT_EQ(rows_of(pty.slave), 25);
+  {
+    console::Console console(*device);
+    console.open_window(1, {0x1E, 0x1F}, "", {0, 0, 25, 80});
+    console.put_text("on the screen");
+    console.present();
+  }
+  device->restore();
+  const auto give_up = std::chrono::steady_clock::now() + testing_support::deadline;
+  while (rows_of(pty.slave) != 24 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(1ms);
+  }
+  reader.stop();
+  EXPECT_EQ(rows_of(pty.slave), 24) << "not given its size back";
+  const std::string bytes = reader.bytes();
+  EXPECT_EQ(bytes.find(vt::size_notice_text), std::string::npos) << "the notice showed";
+  const std::size_t asked = bytes.find("\x1b[8;25;80t");
+  EXPECT_NE(asked, std::string::npos);
+  EXPECT_EQ(asked, bytes.rfind("\x1b[8;25;80t")) << "asked more than once";
+  const std::size_t drawn = bytes.find("on the screen");
+  EXPECT_LT(bytes.find("\x1b[8;24;80t"), std::string::npos);
+  EXPECT_GT(bytes.find("\x1b[8;24;80t"), drawn);
+}
+
+// A fatal signal gives the size back too.
+TEST(TerminalDeviceInProcess, AGrownTerminalIsShrunkBackWhenASignalEndsTheGame) {
+  PtyPair pty(24, 80);
+  ASSERT_GE(pty.master, 0);
+  auto foreground = std::make_shared<std::atomic<pid_t>>(0);
+  MasterReader reader(pty.master, {{0ms, xterm_status + xterm_attributes}},
+                      resizing_terminal(pty.master, foreground));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("TERM", "xterm", 1);
+    std::string error;
+    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
+    if (!device) ::_exit(100);
+    const auto give_up = std::chrono::steady_clock::now() + testing_support::deadline;
+    while (rows_of(pty.slave) != 25 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ::raise(SIGTERM);
+    ::_exit(101);
+  }
+  foreground->store(child);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  const auto give_up = std::chrono::steady_clock::now() + testing_support::deadline;
+  while (rows_of(pty.slave) != 24 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(1ms);
+  }
+  reader.stop();
+  EXPECT_NE(reader.bytes().find("\x1b[8;25;80t"), std::string::npos);
+  EXPECT_EQ(rows_of(pty.slave), 24) << "not given its size back";
+}
+
+// One that ignores the request keeps its size and shows the notice, and is asked nothing on
+// the way out; with --no-resize nothing is asked at all.
+TEST(TerminalDeviceInProcess, ATerminalThatDoesNotGrowShowsTheNotice) {
+  const Environment xterm({{"TERM", "xterm"}, {"COLORTERM", std::nullopt}, {"LC_ALL", "C.UTF-8"}});
+  for (const tty::Resizing resizing : {tty::Resizing::ask, tty::Resizing::leave_alone}) {
+    PtyPair pty(24, 80);
+    ASSERT_GE(pty.master, 0);
+    MasterReader reader(
+        pty.master, {{0ms, xterm_status + xterm_attributes}},
+        resizing == tty::Resizing::leave_alone ? resizing_terminal(pty.master) : Responder{});
+    std::string error;
+    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error, vt::MouseReporting::on,
+                                       resizing);
+    ASSERT_NE(device, nullptr) << error;
+    device->restore();
+    const std::string bytes = written_until_restored(reader);
+    const bool asks = resizing == tty::Resizing::ask;
+    EXPECT_NE(bytes.find("enlarge the terminal"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[8;25;80t") != std::string::npos, asks);
+    EXPECT_EQ(bytes.find("\x1b[8;24;80t"), std::string::npos) << "a size it never left";
+    EXPECT_EQ(rows_of(pty.slave), 24);
+  }
 }
 
 // --- crashes ---------------------------------------------------------------------------------

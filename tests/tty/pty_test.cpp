@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -167,13 +168,13 @@ TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
   EXPECT_EQ(out.find("\x1b[?1049l"), out.rfind("\x1b[?1049l"));
 }
 
-// libvterm reports clicks in the SGR form only when asked for it, and in the old form
-// otherwise, which the program drops: a press seen proves the request.
+// libvterm reports clicks in the SGR form when asked for it, and in the old form otherwise.
 TEST(TerminalDevice, ClicksArriveAsPressesOnTheCentredScreensCells) {
   PtyScreen session(echo_program());
   ASSERT_TRUE(session.started());
   VtermScreen& vt = session.screen();
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << vt.all_text();
+  EXPECT_NE(session.output().find("\x1b[?1006h"), std::string::npos);
 
   session.click(12, 40);
   EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == "1: press 12,40"; }))
@@ -339,6 +340,125 @@ TEST(TerminalDevice, StopSignalPutsTheTerminalBackAndResumes) {
   EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == "1: 99"; })) << echo_line(vt);
 }
 
+// --- the kitty keyboard protocol ----------------------------------------------------------
+
+constexpr std::string_view kitty_push = "\x1b[>1u";
+constexpr std::string_view kitty_pop = "\x1b[<u";
+
+// libvterm with the kitty keyboard's answer added (kitty and foot answer CSI ? 0 u), which
+// comes beside libvterm's own answers, in whichever order the reads bring them.
+void answer_as_kitty(PtyScreen& session) {
+  ASSERT_TRUE(
+      session.wait_until([&] { return session.output().find("\x1b[?u") != std::string::npos; }));
+  session.send("\x1b[?0u");
+  ASSERT_TRUE(session.wait_until([&] {
+    return session.output().find(kitty_push) != std::string::npos;
+  })) << "the keyboard mode was not pushed";
+}
+
+// What was pushed last was popped, before the alternate screen went (a stack per screen).
+std::string kitty_mode_left(const std::string& out) {
+  const std::size_t push = out.rfind(kitty_push);
+  const std::size_t pop = out.rfind(kitty_pop);
+  const std::size_t leave = out.rfind("\x1b[?1049l");
+  if (pop == std::string::npos || pop < push) return "not popped after the last push";
+  if (leave == std::string::npos || leave < pop) return "popped after the alternate screen";
+  return "";
+}
+
+// Esc, Alt and Ctrl with a key arrive as CSI ... u: no wait, no guess.
+TEST(TerminalDevice, KittyKeyboardTerminalSendsEveryKeyUnambiguously) {
+  PtyScreen session(echo_program());
+  ASSERT_TRUE(session.started());
+  VtermScreen& vt = session.screen();
+  answer_as_kitty(session);
+  ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); }));
+  struct Key {
+    const char* bytes;
+    const char* echoed;
+  };
+  const Key keys[] = {
+      {"\x1b[27u", "27"}, {"\x1b[109;3u", "0:50"}, {"\x1b[99;5u", "3"},    {"\x1b[21~", "0:68"},
+      {"\x1b[A", "0:72"}, {"\x1b[D", "0:75"},      {"\x1b[1;5C", "0:116"}, {"x", "120"},
+  };
+  int count = 0;
+  for (const Key& key : keys) {
+    session.send(key.bytes);
+    const std::string want = std::to_string(++count) + ": " + key.echoed;
+    EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == want; }))
+        << "want " << want << ", see " << echo_line(vt);
+  }
+  // An Esc and a letter in one read, as when the game is busy: two keys, not Alt+M.
+  session.send("\x1b[27um");
+  count += 2;
+  EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == std::to_string(count) + ": 109"; }))
+      << echo_line(vt);
+  session.send("\x11");
+  ASSERT_TRUE(session.wait_for_exit().has_value());
+  EXPECT_EQ(kitty_mode_left(session.output()), "");
+  EXPECT_EQ(session.output().find(kitty_push), session.output().rfind(kitty_push))
+      << "pushed twice";
+}
+
+// Every way the terminal is given back pops the mode; a stop pops it and the return pushes it
+// again.
+TEST(TerminalDevice, KittyKeyboardIsPoppedOnEveryWayOut) {
+  struct Way {
+    const char* name;
+    std::function<void(PtyScreen&)> leave;
+  };
+  const Way ways[] = {
+      {"quit", [](PtyScreen& s) { s.send("\x11"); }},
+      {"exit() with the device open", [](PtyScreen& s) { s.send("\x18"); }},
+      {"SIGTERM", [](PtyScreen& s) { s.signal(SIGTERM); }},
+      {"SIGHUP", [](PtyScreen& s) { s.signal(SIGHUP); }},
+      {"SIGSEGV", [](PtyScreen& s) { s.signal(SIGSEGV); }},
+  };
+  for (const Way& way : ways) {
+    PtyScreen session(echo_program());
+    ASSERT_TRUE(session.started());
+    answer_as_kitty(session);
+    ASSERT_TRUE(session.wait_until([&] { return drawn_at(session.screen(), 0, 0); }));
+    way.leave(session);
+    ASSERT_TRUE(session.wait_for_exit().has_value()) << way.name;
+    EXPECT_EQ(kitty_mode_left(session.output()), "") << way.name;
+    expect_restored(session, way.name);
+  }
+
+  PtyScreen session(echo_program());
+  ASSERT_TRUE(session.started());
+  VtermScreen& vt = session.screen();
+  answer_as_kitty(session);
+  ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); }));
+  const std::size_t before = session.output().size();
+  session.signal(SIGTSTP);
+  ASSERT_TRUE(session.wait_until([&] {
+    return session.output().find("\x1b[?1049h", before) != std::string::npos && drawn_at(vt, 0, 0);
+  })) << vt.all_text();
+  const std::string& out = session.output();
+  const std::size_t popped = out.find(kitty_pop, before);
+  EXPECT_NE(popped, std::string::npos) << "not popped for the stop";
+  EXPECT_LT(popped, out.find("\x1b[?1049l", before)) << "popped after the alternate screen went";
+  EXPECT_NE(out.find(kitty_push, popped), std::string::npos) << "not pushed again on return";
+  session.send("\x1b[27u");
+  EXPECT_TRUE(session.wait_until([&] { return echo_line(vt) == "1: 27"; })) << echo_line(vt);
+  session.send("\x11");
+  ASSERT_TRUE(session.wait_for_exit().has_value());
+  EXPECT_EQ(kitty_mode_left(session.output()), "");
+}
+
+// A terminal that does not answer CSI ? u is never told to push or pop.
+TEST(TerminalDevice, WithoutTheKittyAnswerTheKeyboardIsLeftAlone) {
+  PtyScreen session(echo_program());
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.wait_until([&] { return drawn_at(session.screen(), 0, 0); }));
+  session.send("\x11");
+  ASSERT_TRUE(session.wait_for_exit().has_value());
+  EXPECT_NE(session.output().find("\x1b[?u"), std::string::npos) << "not asked";
+  EXPECT_EQ(session.output().find(kitty_push), std::string::npos);
+  EXPECT_EQ(session.output().find(kitty_pop), std::string::npos);
+}
+
 TEST(TerminalDevice, HangUpEndsTheProgramAsClosedInput) {
   Launch launch = echo_program();
   launch.hangup = Hangup::ignored;  // as under nohup: the read error must end it
@@ -383,7 +503,7 @@ TEST(TerminalDevice, ColourDepthAndScreenFollowTheTerminalType) {
     ASSERT_TRUE(session.started());
     VtermScreen& vt = session.screen();
     ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << name;
-    EXPECT_EQ(session.output().find("\x1b[c") != std::string::npos, c.asked) << name;
+    EXPECT_EQ(session.output().find("\x1bP$qm") != std::string::npos, c.asked) << name;
     EXPECT_EQ(vt.alternate_screen(), c.alternate_screen) << name;
     // The Linux console reports the mouse only in the old form: it is not asked to.
     EXPECT_EQ(vt.mouse_mode(), c.mode == ColorMode::linux_console ? VTERM_PROP_MOUSE_NONE

@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "vt/key_decoder.h"
-#include "vt/terminal_replies.h"
+#include "support/key_spelling.h"
 #include "support/shown_bytes.h"
 #include "support/vterm_screen.h"
+#include "vt/key_decoder.h"
+#include "vt/terminal_replies.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ TEST(ColorQuery, OnlyAnAnswerHoldingTheColourAskedShowsTrueColour) {
 // its answers, read back, show 24-bit colour and close the wait.
 TEST(ColorQuery, TerminalThatKeepsTrueColourAnswersSo) {
   testing_support::VtermScreen vt(25, 80);
-  vt.feed(vt::color_query());
+  vt.feed(vt::start_query(vt::Colors::ask));
   vt.feed("x");
   EXPECT_EQ(vt.text(0, 0, 2), "x ");
   const VTermScreenCell cell = vt.cell(0, 0);
@@ -83,10 +85,9 @@ TEST(ColorQuery, TerminalThatKeepsTrueColourAnswersSo) {
   TerminalReplies replies;
   replies.expect();
   EXPECT_EQ(replies.feed(answers), "") << shown_bytes(answers);
-  EXPECT_FALSE(replies.expecting());
-  ASSERT_TRUE(replies.control_string().has_value()) << shown_bytes(answers);
-  EXPECT_TRUE(vt::answer_shows_truecolor(*replies.control_string()))
-      << *replies.control_string();
+  EXPECT_TRUE(replies.answers().primary_attributes);
+  ASSERT_TRUE(replies.answers().pen.has_value()) << shown_bytes(answers);
+  EXPECT_TRUE(vt::answer_shows_truecolor(*replies.answers().pen)) << *replies.answers().pen;
 }
 
 // What the decoder makes of the bytes the replies let through.
@@ -105,7 +106,7 @@ struct Keys {
   }
   std::string drain() {
     std::string keys;
-    while (decoder.has_key()) keys += static_cast<char>(decoder.next_key());
+    while (decoder.has_key()) keys += testing_support::script_chars(decoder.next_key());
     return keys;
   }
 };
@@ -115,7 +116,7 @@ struct StreamCase {
   std::string bytes;
   std::string keys;
   bool status_answered;
-  bool watch_ends;  // the device attributes came
+  bool attributes;  // the device attributes came
 };
 
 const std::vector<StreamCase> streams = {
@@ -124,14 +125,14 @@ const std::vector<StreamCase> streams = {
     {"keys before, between and after", "a" + xterm_status + "b" + xterm_attributes + "c", "abc",
      true, true},
     {"an arrow and Alt+x among the answers",
-     "\x1b[A" + xterm_status + "\x1bx" + xterm_attributes + "\x1b[B",
-     std::string("\0H\0-\0P", 6), true, true},
+     "\x1b[A" + xterm_status + "\x1bx" + xterm_attributes + "\x1b[B", std::string("\0H\0-\0P", 6),
+     true, true},
     {"Alt+P and Alt+[ typed while waiting", "\x1bPq\x1b[x" + xterm_attributes,
      std::string("\0\x19q", 3), false, true},
     {"Esc then the answers", "\x1b" + xterm_status + xterm_attributes, "\x1b", true, true},
     {"another query's answer is no key", "\x1b[?2026;2$y" + xterm_attributes, "", false, true},
-    {"after the last answer bytes are keys again", xterm_attributes + "\x1bPq",
-     std::string("\0\x19q", 3), false, true},
+    {"after the last answer Alt+P is a key", xterm_attributes + "\x1bPq", std::string("\0\x19q", 3),
+     false, true},
     {"silent terminal: keys only", "hi\x1b[C", std::string("hi\0M", 4), false, false},
 };
 
@@ -141,8 +142,8 @@ TEST(TerminalReplies, AnswersNeverBecomeKeysAndKeysKeepTheirOrder) {
     std::string got = keys.feed(c.bytes);
     got += keys.esc_timeout();
     EXPECT_EQ(shown_bytes(got), shown_bytes(c.keys)) << c.name;
-    EXPECT_EQ(keys.replies.control_string().has_value(), c.status_answered) << c.name;
-    EXPECT_EQ(!keys.replies.expecting(), c.watch_ends) << c.name;
+    EXPECT_EQ(keys.replies.answers().pen.has_value(), c.status_answered) << c.name;
+    EXPECT_EQ(keys.replies.answers().primary_attributes, c.attributes) << c.name;
   }
 }
 
@@ -200,6 +201,77 @@ TEST(TerminalReplies, EndlessControlStringIsGivenUp) {
   through += replies.feed("k");
   EXPECT_EQ(through.back(), 'k');
   EXPECT_FALSE(replies.pending());
+}
+
+// Every answer a terminal gives to the start-up questions, as xterm and kitty gave them.
+struct Answer {
+  const char* name;
+  std::string bytes;
+};
+const Answer all_answers[] = {
+    {"DA1", xterm_attributes},
+    {"DA2", "\x1b[>41;379;0c"},
+    {"XTVERSION", "\x1bP>|XTerm(379)\x1b\\"},
+    {"DECRQSS", xterm_status},
+    {"DECRQM", "\x1b[?2026;2$y"},
+    {"kitty keyboard", "\x1b[?0u"},
+};
+
+// The answers came, each read as what it is.
+void expect_all_taken(const TerminalReplies& replies, const std::string& context) {
+  const vt::TerminalAnswers& got = replies.answers();
+  EXPECT_EQ(got.primary, "64;1;2;6;9;15;16;17;18;21;22;28") << context;
+  EXPECT_EQ(got.secondary, "41;379;0") << context;
+  EXPECT_EQ(got.version, "XTerm(379)") << context;
+  EXPECT_EQ(got.pen, "1$r0;38:2::10:20:30m") << context;
+  EXPECT_EQ(got.sync_updates, 2) << context;
+  EXPECT_TRUE(got.kitty_keyboard) << context;
+  EXPECT_EQ(replies.answer_count(), 6) << context;
+}
+
+// A multiplexer answers some questions itself and passes the rest on, so answers come in any
+// order; reads cut them anywhere; keys come between them. Every order of the six, with a key
+// after each, cut at every byte.
+TEST(TerminalReplies, AnswersInEveryOrderAndSplitAreTakenOut) {
+  std::vector<std::size_t> order = {0, 1, 2, 3, 4, 5};
+  int orders = 0;
+  do {
+    std::string bytes;
+    std::string keys;
+    std::string context = "order:";
+    for (const std::size_t i : order) {
+      bytes += all_answers[i].bytes + static_cast<char>('a' + i);
+      keys += static_cast<char>('a' + i);
+      context += std::string(" ") + all_answers[i].name;
+    }
+    // The cuts of one order in six, so that every cut point of every answer is met.
+    for (std::size_t cut = static_cast<std::size_t>(orders % 6); cut < bytes.size(); cut += 6) {
+      Keys split;
+      std::string got = split.feed(std::string_view(bytes).substr(0, cut));
+      got += split.feed(std::string_view(bytes).substr(cut));
+      got += split.esc_timeout();
+      EXPECT_EQ(shown_bytes(got), shown_bytes(keys)) << context << ", cut at " << cut;
+      expect_all_taken(split.replies, context + ", cut at " + std::to_string(cut));
+    }
+    Keys bytewise;
+    std::string got;
+    for (const char b : bytes) got += bytewise.feed(std::string_view(&b, 1));
+    EXPECT_EQ(shown_bytes(got), shown_bytes(keys)) << context << ", byte by byte";
+    expect_all_taken(bytewise.replies, context + ", byte by byte");
+    ++orders;
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(orders, 720);
+}
+
+// Seconds later, after keys and the Esc wait, an answer is still taken out, and Esc stays Esc.
+TEST(TerminalReplies, LateAnswersAreStillTakenOut) {
+  Keys keys;
+  std::string got = keys.feed(xterm_attributes + "q\x1b");
+  got += keys.esc_timeout();
+  for (const Answer& answer : all_answers) got += keys.feed(answer.bytes + "z");
+  EXPECT_EQ(shown_bytes(got), shown_bytes("q\x1bzzzzzz"));
+  EXPECT_TRUE(keys.replies.answers().kitty_keyboard);
+  EXPECT_EQ(keys.replies.answers().version, "XTerm(379)");
 }
 
 TEST(TerminalReplies, WithoutAQueryEveryByteIsPassedOn) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/key_spelling.h"
 #include "support/shown_bytes.h"
 
 namespace {
@@ -21,7 +22,7 @@ using testing_support::shown_bytes;
 
 std::string drain(KeyDecoder& decoder) {
   std::string keys;
-  while (decoder.has_key()) keys += static_cast<char>(decoder.next_key());
+  while (decoder.has_key()) keys += testing_support::script_chars(decoder.next_key());
   return keys;
 }
 
@@ -96,6 +97,18 @@ const std::vector<Case> sequences = {
     {"\x1b\x1bOP", ext(104)}, {"\x1b\x1b[[A", ext(104)}, {"\x1b\x1bx", ext(1) + "x"},
     // libvterm's Ctrl+Backspace and Ctrl+letters in CSI u.
     {"\x1b[127;5u", "\x7f"}, {"\x1b[105;5u", "\x09"},
+    // The kitty keyboard protocol, "disambiguate escape codes": Esc, Alt+letters and digits
+    // (Shift or Ctrl with them too), Ctrl+letters, Enter, Tab and Backspace with modifiers,
+    // and the keypad's own numbers; F10 and the arrows come as in xterm.
+    {"\x1b[27u", "\x1b"}, {"\x1b[27;3u", ext(1)}, {"\x1b[109;3u", ext(50)},
+    {"\x1b[109;4u", ext(50)}, {"\x1b[109;7u", ext(50)}, {"\x1b[49;3u", ext(120)},
+    {"\x1b[99;5u", "\x03"}, {"\x1b[99;6u", "\x03"}, {"\x1b[122;5u", "\x1a"},
+    {"\x1b[13;5u", "\n"}, {"\x1b[13;2u", "\r"}, {"\x1b[9;2u", ext(15)}, {"\x1b[9;5u", "\t"},
+    {"\x1b[127;2u", "\x08"}, {"\x1b[97;2u", "A"}, {"\x1b[49;5u", ""}, {"\x1b[91;5u", ""},
+    {"\x1b[57399u", "0"}, {"\x1b[57408u", "9"}, {"\x1b[57413u", "+"}, {"\x1b[57414u", "\r"},
+    {"\x1b[57417u", ext(75)}, {"\x1b[57419u", ext(72)}, {"\x1b[57420;5u", ext(145)},
+    {"\x1b[57423u", ext(71)}, {"\x1b[57426u", ext(83)}, {"\x1b[57427u", ""},
+    {"\x1b[57428u", ""}, {"\x1b[99;5:1u", ""},
     // UTF-8 letters the PC has arrive as code page 437; others are dropped.
     {"\xc3\xa9", "\x82"}, {"\xc3\xbc", "\x81"}, {"\xc3\x9f", "\xe1"}, {"\xc2\xbd", "\xab"},
     {"\xc3\x85", "\x8f"}, {"\xe2\x82\xac", ""}, {"\xe6\x97\xa5", ""},
@@ -110,6 +123,8 @@ const std::vector<Case> sequences = {
     {"\x1b[1\x1b[B", ext(80)}, {"\x1b[\x03", "\x03"}, {"\xc3" "a", "a"},
     // Several keys in one read.
     {"ab\x1b[Ac\x1bOP\xc3\xa9", "ab" + ext(72) + "c" + ext(59) + "\x82"},
+    // With the kitty keyboard, an Esc and a letter read together stay two keys.
+    {"\x1b[27um\x1b[27u\x1b[27;3u", "\x1bm\x1b" + ext(1)},
     // Recorded through xterm 379 running GNU screen 4.9 (TERM=xterm outside, screen inside):
     // arrows, Home, End and F10. Alt+q came as "ñ" in UTF-8: screen does not pass CSI ?1036h
     // on, so xterm sets the eighth bit for Alt. A typed "ñ" is the same bytes, so it stays
@@ -265,7 +280,9 @@ TEST(KeyDecoder, RunawaySequenceIsDroppedToItsFinalByte) {
 // What comes out, key characters and pointer presses alike, as one list.
 std::vector<int> drain_codes(KeyDecoder& decoder) {
   std::vector<int> codes;
-  while (decoder.has_key()) codes.push_back(decoder.next_key());
+  while (decoder.has_key()) {
+    for (const int code : testing_support::script_codes(decoder.next_key())) codes.push_back(code);
+  }
   return codes;
 }
 
@@ -289,7 +306,7 @@ struct MouseCase {
 };
 
 // SGR reports, CSI < button;column;row M (press) or m (release), from 1: only presses of the
-// primary button become presses; the old X10 form is read whole and dropped.
+// primary button become presses, in the old X10 form too.
 const std::vector<MouseCase> mouse_reports = {
     {"\x1b[<0;1;1M", {press(0, 0)}},
     {"\x1b[<0;80;25M", {press(24, 79)}},
@@ -308,12 +325,17 @@ const std::vector<MouseCase> mouse_reports = {
     {"\x1b[<0;2M", {}}, {"\x1b[<0;2;3;4M", {}}, {"\x1b[<;2;3M", {}}, {"\x1b[<0;0;3M", {}},
     {"\x1b[<0;2;0M", {}}, {"\x1b[<0:1;2;3M", {}}, {"\x1b[<0;2;3~", {}},
     {"\x1b[<0;99999999999;3M", {}}, {"\x1b[<0;2;3 M", {}},
-    // The X10 form: CSI M and three bytes, whatever they are.
-    {"\x1b[M !!", {}}, {"\x1b[M#!!", {}}, {"\x1b[M \xff\xff", {}}, {"\x1b[M\x1b\x1b\x1b", {}},
+    // The X10 form, from terminals that ignore the SGR request: CSI M and three bytes, each
+    // 32 more than the button code, the column and the row; read whole whatever they are.
+    {"\x1b[M !!", {press(0, 0)}}, {"\x1b[M I-", {press(12, 40)}}, {"\x1b[M 09", {press(24, 15)}},
+    {"\x1b[M(!!", {press(0, 0)}}, {"\x1b[M0p9", {press(24, 79)}},
+    {"\x1b[M#!!", {}}, {"\x1b[M!!!", {}}, {"\x1b[M`!!", {}}, {"\x1b[M@!!", {}},
+    {"\x1b[M \xff\xff", {}}, {"\x1b[M  !", {}}, {"\x1b[M\x1b\x1b\x1b", {}},
     // Keys around reports keep their places.
     {"a\x1b[<0;2;3Mb", {'a', press(2, 1), 'b'}},
     {"\x1b[<0;2;3m\x1b[A\x1b[<0;4;5M", {0, 72, press(4, 3)}},
-    {"\x1b[M !!q\x1b[<0;1;1M\x1b[<0;1;1m", {'q', press(0, 0)}},
+    {"\x1b[M#!!q\x1b[<0;1;1M\x1b[<0;1;1m", {'q', press(0, 0)}},
+    {"\x1b[M !!q\x1b[M#!!", {press(0, 0), 'q'}},
     {"\x1b[<64;9;9M\x1b[<0;9;9Mz", {press(8, 8), 'z'}},
 };
 

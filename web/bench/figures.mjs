@@ -1,6 +1,7 @@
 // Figures of the browser build, printed: the size of the program, the time from page load to
-// the first menu frame (a first visit, and a reload with the offline copy in place), and from
-// a key press to the frame that answers it.
+// the first menu frame (a first visit, and a reload with the offline copy in place), the bytes
+// a first visit transfers (the offline copy taken), from a key press to the frame that answers
+// it, and the main thread's time in the menu left alone on a 4K screen.
 //   node web/bench/figures.mjs [build-web/site]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -104,7 +105,56 @@ async function keyTimes(browser, base, setup, keys) {
   return { drawn, painted };
 }
 
-sizes();
+// All the server sends on a first visit, until the offline copy is in place.
+async function firstVisitBytes(browser) {
+  const server = await serve({ '/': site });
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(`${server.url}/`);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForTimeout(500);
+    const bytes = server.served.reduce((sum, r) => sum + r.bytes, 0);
+    const files = new Set(server.served.filter((r) => r.bytes > 0).map((r) => r.url)).size;
+    const bodies = server.served.filter((r) => r.bytes > 0).length;
+    console.log(`first visit: ${(bytes / 1024).toFixed(1)} KiB sent, ` +
+                `${bodies} bodies of ${files} files`);
+  } finally {
+    await context.close();
+    server.close();
+  }
+}
+
+// The renderer's main-thread time per second of the menu shown and left alone, the cursor
+// blinking, on a 3840 x 2160 screen.
+async function idleCpu(browser, base) {
+  const context = await browser.newContext({ viewport: { width: 3840, height: 2160 },
+                                             deviceScaleFactor: 1 });
+  try {
+    const page = await context.newPage();
+    await page.addInitScript(WATCH);
+    await page.goto(`${base}/`);
+    await firstMenuFrame(page);
+    await page.waitForTimeout(1000);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const task = async () => (await cdp.send('Performance.getMetrics')).metrics
+      .find((m) => m.name === 'TaskDuration').value;
+    const shares = [];
+    for (let i = 0; i < 3; i += 1) {
+      const t0 = await task(), w0 = Date.now();
+      await page.waitForTimeout(3000);
+      shares.push((100 * (await task() - t0)) / ((Date.now() - w0) / 1000));
+    }
+    shares.sort((a, b) => a - b);
+    console.log(`menu at 3840x2160, idle: ${shares[1].toFixed(2)} % of a core on the main thread ` +
+                `(3 runs of 3 s: ${shares.map((x) => x.toFixed(2)).join(', ')})`);
+  } finally {
+    await context.close();
+  }
+}
+
+if (!process.env.BENCH_ONLY_IDLE) sizes();
 const server = await serve({ '/': site });
 const browser = await launchBrowser();
 try {
@@ -118,6 +168,8 @@ try {
     await waitInPage(page, () => window.kavrin.screenText(16, 41, 2) === '14', null, 'no board');
   }, ['ArrowDown', 'ArrowUp']);
   summary('puzzle: key press to the moved tile drawn', play.drawn);
+  await firstVisitBytes(browser);
+  await idleCpu(browser, server.url);
 } finally {
   await browser.close();
   server.close();

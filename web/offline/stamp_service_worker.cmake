@@ -1,6 +1,7 @@
 # Writes SITE/service-worker.js from TEMPLATE: the site's files, and a version made of their
 # names and contents. The file is rewritten only when that changes, so browsers see a new
-# service worker exactly when the site is new.
+# service worker exactly when the site is new. The font's folder (the face and its licence)
+# is not kept: the page draws its glyphs from kavrin.js and only links the licence.
 file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
 list(REMOVE_ITEM files service-worker.js)
 list(SORT files)
@@ -9,6 +10,9 @@ set(listed "'./'")
 foreach(name IN LISTS files)
   file(SHA256 ${SITE}/${name} hash)
   string(APPEND digest "${name} ${hash}\n")
+  if(name STREQUAL "index.html" OR name MATCHES "^font/")
+    continue()
+  endif()
   string(APPEND listed ", '${name}'")
 endforeach()
 string(SHA256 version "${digest}")

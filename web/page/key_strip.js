@@ -1,6 +1,6 @@
-// The keys a finger on the screen cannot give: Esc, Enter and Backspace, and a button that
-// brings up the system keyboard for typing (the sound setup takes digits). Shown on a touch
-// device until a key of a real keyboard is pressed.
+// The keys a finger on the screen cannot give: Esc, Enter, Backspace and the four arrows,
+// and a button that brings up the system keyboard for typing (the sound setup takes digits).
+// Shown on a touch device until a key of a real keyboard is pressed.
 //
 // It has a row of its own between the screen and the status bar, and neither covers it nor
 // is covered: while it shows, the screen's area ends above it ("key-strip-shown") and it
@@ -49,9 +49,22 @@ var kavrinKeyStrip = function (strip, statusBar, sendKeys) {
   // A press on a button keeps the focus where it is, so the system keyboard stays up.
   function keepFocus(e) { e.preventDefault(); }
 
+  // A line ends with Enter or Esc: the field lets go of the focus, and so the system keyboard
+  // goes down.
+  function lineEnds(codes) {
+    var ends = codes.length === 1 && (codes[0] === 13 || codes[0] === 27);
+    if (ends && document.activeElement === typing) typing.blur();
+  }
+  function send(codes) {
+    sendKeys(codes);
+    lineEnds(codes);
+  }
+
+  // data-key: the PC key characters of the key, "0 72" for an extended one.
   Array.prototype.forEach.call(strip.querySelectorAll('button[data-key]'), function (button) {
+    var codes = button.dataset.key.split(' ').map(Number);
     button.addEventListener('pointerdown', keepFocus);
-    button.addEventListener('click', function () { sendKeys([Number(button.dataset.key)]); });
+    button.addEventListener('click', function () { send(codes); });
   });
   keyboardButton.addEventListener('pointerdown', keepFocus);
   keyboardButton.addEventListener('click', function () { typing.focus(); });
@@ -64,8 +77,12 @@ var kavrinKeyStrip = function (strip, statusBar, sendKeys) {
       sendKeys([8]);
     } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
       e.preventDefault();
-      sendKeys([13]);
+      send([13]);
     }
+  });
+  // The system keyboard's Enter, where the browser names it, reaches the program as a key.
+  typing.addEventListener('keyup', function (e) {
+    if (e.key === 'Enter' || e.key === 'Escape') lineEnds([e.key === 'Enter' ? 13 : 27]);
   });
   typing.addEventListener('input', function () {
     typed(typing.value);

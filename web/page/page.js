@@ -14,6 +14,10 @@
   var instance = null;   // the running program's module
   var ended = false;
   var errors = [];
+  var unsaved = false;   // settings changed since the run began, kept only by a quit
+  var storageNote = '';  // why this browser will not keep the settings, said from the start
+  var soundHint = '';
+  var hintListeners = [];
 
   var kavrin = {
     state: 'loading',      // loading, running, ended, stopped
@@ -45,6 +49,32 @@
 
   function say(text) { message.textContent = text; }
 
+  function sayRunning() { say([storageNote, soundHint].filter(Boolean).join(' ')); }
+
+  // Browsers allow sound only after a key or a tap; the hint goes with the first of either.
+  function dropSoundHint() {
+    hintListeners.forEach(function (l) { window.removeEventListener(l[0], l[1], true); });
+    hintListeners = [];
+    if (soundHint && !ended) {
+      soundHint = '';
+      sayRunning();
+    }
+  }
+  function offerSoundHint() {
+    dropSoundHint();
+    soundHint = 'Sound starts with the first key or tap.';
+    sayRunning();
+    hintListeners = [['keydown', dropSoundHint], ['pointerdown', dropSoundHint]];
+    hintListeners.forEach(function (l) { window.addEventListener(l[0], l[1], true); });
+  }
+
+  // A reload or a closed tab would lose settings that only a quit stores.
+  window.addEventListener('beforeunload', function (e) {
+    if (!unsaved || ended) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
   function showEnd(text, withReport, offerForget) {
     say(text);
     report.textContent = kavrin.report;
@@ -59,6 +89,7 @@
   function finish(status, text, storageError) {
     if (ended) return;
     ended = true;
+    dropSoundHint();
     if (device()) device().restore();
     kavrin.report = (text || errors.join('\n')).replace(/\n$/, '');
     if (status !== 0) {
@@ -92,6 +123,8 @@
     instance = null;
     ended = false;
     errors = [];
+    unsaved = false;
+    storageNote = '';
     kavrin.state = 'loading';
     kavrin.report = '';
     kavrin.frames = 0;
@@ -110,11 +143,15 @@
         kavrin.frameWatchers.forEach(function (watch) { watch(info); });
       },
       kavrinEnded: finish,
+      kavrinSettingsChanged: function (changed) { unsaved = changed; },
+      kavrinStorageUnavailable: function (reason) {
+        storageNote = 'This browser will not keep the settings: ' + reason.replace(/\.$/, '') + '.';
+        if (!ended && kavrin.state === 'running') sayRunning();
+      },
       instantiateWasm: window.kavrinCode ? instantiateEarlyCode : undefined,
       onRuntimeInitialized: function () {
         kavrin.state = 'running';
-        say('Sound starts with the first key you press.');
-        window.addEventListener('keydown', function () { if (!ended) say(''); }, { once: true });
+        offerSoundHint();
       },
       onExit: function (status) { finish(status, '', ''); },
       onAbort: function (what) {
@@ -126,6 +163,20 @@
     };
     // The module is this very object, so the device is reachable while main() runs.
     createKavrin(instance);
+  }
+
+  // F11 is the browser's; the button does the same for a screen without one.
+  var fullscreen = document.getElementById('fullscreen');
+  if (document.fullscreenEnabled) {
+    fullscreen.hidden = false;
+    fullscreen.addEventListener('click', function () {
+      fullscreen.blur();  // so that the next Enter is the program's, not the button's again
+      if (document.fullscreenElement) document.exitFullscreen();
+      else document.documentElement.requestFullscreen().catch(function () {});
+    });
+    document.addEventListener('fullscreenchange', function () {
+      fullscreen.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    });
   }
 
   again.addEventListener('click', function () { start({}); });

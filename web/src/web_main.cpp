@@ -7,9 +7,10 @@
 #include <string>
 
 #include "app/program.h"
+#include "browser/browser_device.h"
 #include "browser_storage.h"
 #include "common/random.h"
-#include "browser/browser_device.h"
+#include "settings_watch.h"
 
 namespace {
 
@@ -25,10 +26,34 @@ EM_JS(void, kavrin_page_ended, (int status, const char* report, const char* stor
     Module.kavrinEnded(status, UTF8ToString(report), UTF8ToString(storage_error));
 });
 
+// The browser device, looking at the settings whenever the program waits for a key: every
+// change of them is made between two keys.
+class WatchedDevice final : public console::Device {
+ public:
+  explicit WatchedDevice(const store::FactStore& facts) : watch_(facts) {}
+
+  void present(const console::Frame& frame) override { device_.present(frame); }
+  console::KeyEvent read_key() override {
+    watch_.check();
+    return device_.read_key();
+  }
+  bool key_waiting() override { return device_.key_waiting(); }
+  void play_tone(std::uint16_t duration_cs, int frequency) override {
+    device_.play_tone(duration_cs, frequency);
+  }
+  void restore() { device_.restore(); }
+
+ private:
+  browser::BrowserDevice device_;
+  web::SettingsWatch watch_;
+};
+
 class PageFrontend final : public app::Frontend {
  public:
+  explicit PageFrontend(const app::Program& program) : program_(program) {}
+
   console::Device* open(std::string& /*error*/) override {
-    device_ = std::make_unique<browser::BrowserDevice>();
+    device_ = std::make_unique<WatchedDevice>(program_.facts());
     return device_.get();
   }
   void restore() override {
@@ -36,7 +61,8 @@ class PageFrontend final : public app::Frontend {
   }
 
  private:
-  std::unique_ptr<browser::BrowserDevice> device_;
+  const app::Program& program_;
+  std::unique_ptr<WatchedDevice> device_;
 };
 
 }  // namespace
@@ -47,8 +73,8 @@ int main() {
   if (kavrin_page_wants_fresh_settings() != 0) storage.forget(std::string(app::settings_file_name));
   storage.lend(shipped_tune_url, std::string(app::tune_file_name));
 
-  PageFrontend frontend;
   app::Program program(storage.dir(), std::make_unique<common::TimeMixedRandom>());
+  PageFrontend frontend(program);
   // Built without exceptions: anything unexpected aborts, and the page reports that.
   std::string report;
   const int status = app::run_program(frontend, program, report);

@@ -13,8 +13,12 @@ const MIME = {
 };
 
 // Serves the folders under their URL prefixes ({'/': site, '/probe/': probe}) on a free port.
-export async function serve(folders) {
+// `served` lists every request answered, with the bytes sent; options.types overrides content
+// types by extension ({'.wasm': 'application/octet-stream'}, as some servers send it).
+export async function serve(folders, options = {}) {
   const prefixes = Object.keys(folders).sort((a, b) => b.length - a.length);
+  const types = { ...MIME, ...(options.types || {}) };
+  const served = [];
   const server = http.createServer((request, response) => {
     const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const prefix = prefixes.find((p) => url.startsWith(p));
@@ -27,12 +31,23 @@ export async function serve(folders) {
       response.end();
       return;
     }
-    response.writeHead(200, { 'content-type': MIME[path.extname(file)] || 'application/octet-stream',
-                              'cache-control': 'no-store' });
+    // As a plain static server does: the browser may keep a file, asking each time whether it
+    // is still the same.
+    const stat = fs.statSync(file), tag = `"${stat.size}-${stat.mtimeMs}"`;
+    const headers = { 'content-type': types[path.extname(file)] || 'application/octet-stream',
+                      'cache-control': 'no-cache', etag: tag };
+    if (request.headers['if-none-match'] === tag) {
+      served.push({ url, status: 304, bytes: 0 });
+      response.writeHead(304, headers);
+      response.end();
+      return;
+    }
+    served.push({ url, status: 200, bytes: stat.size });
+    response.writeHead(200, headers);
     fs.createReadStream(file).pipe(response);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() };
+  return { url: `http://127.0.0.1:${server.address().port}`, served, close: () => server.close() };
 }
 
 export function findChromium() {

@@ -26,6 +26,8 @@ const WATCH_CANVAS = () => {
 };
 
 const steady = { name: 'page', cases: [] };
+const leaving = { name: 'leaving', cases: [] };
+const delivery = { name: 'delivery', cases: [] };
 const access = { name: 'screen reader', cases: [] };
 const offline = { name: 'offline', cases: [] };
 
@@ -46,10 +48,47 @@ steady.cases.push(['the screen does not move by a pixel while keys are pressed a
   await menuShown(page);
   messages.push(await message(page));
   await page.waitForTimeout(100);
-  assertEqual(messages, ['Sound starts with the first key you press.', '', 'The program has ended.',
-                         'Sound starts with the first key you press.'], 'messages seen');
+  assertEqual(messages, ['Sound starts with the first key or tap.', '', 'The program has ended.',
+                         'Sound starts with the first key or tap.'], 'messages seen');
   const boxes = await page.evaluate(() => [...window.canvasBoxes]);
   assertEqual(boxes.length, 1, `places and sizes of the canvas (left top width height): ${boxes.join('; ')}`);
+}]);
+
+steady.cases.push(['the Full screen button takes the page to full screen and leaves the next Enter to the game', async (ctx) => {
+  const page = await openGame(ctx);
+  await page.locator('#fullscreen').click();
+  await waitInPage(page, () => document.fullscreenElement === document.documentElement, null, 'not in full screen');
+  await page.keyboard.press('Enter');  // "Work the Puzzle"
+  await waitInPage(page, () => window.kavrin.screenText(16, 41, 2) === '14', null, 'Enter did not reach the game');
+  assert(await page.evaluate(() => document.fullscreenElement !== null), 'Enter left full screen');
+  await page.evaluate(() => document.exitFullscreen());
+}]);
+
+// The event listeners on the window, the document and the canvas, by type.
+async function listeners(ctx, page) {
+  const cdp = await ctx.browserContext.newCDPSession(page);
+  const out = {};
+  for (const expression of ['window', 'document', "document.getElementById('screen')"]) {
+    const { result } = await cdp.send('Runtime.evaluate', { expression });
+    const found = await cdp.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
+    out[expression] = found.listeners.map((l) => l.type).sort().join(' ');
+  }
+  await cdp.detach();
+  return out;
+}
+
+steady.cases.push(['ten runs started again leave the event listeners as one did', async (ctx) => {
+  const page = await openGame(ctx);
+  const runAgain = async () => {
+    await quit(page);
+    await page.locator('#again').click();
+    await menuShown(page);
+    await waitInPage(page, () => window.kavrin.state === 'running', null, 'the program did not run again');
+  };
+  await runAgain();
+  const first = await listeners(ctx, page);
+  for (let i = 0; i < 9; i += 1) await runAgain();
+  assertEqual(await listeners(ctx, page), first, 'listeners after ten runs');
 }]);
 
 // The page's accessibility tree as Chromium gives it to screen readers.
@@ -63,24 +102,45 @@ async function accessibilityTree(ctx, page) {
 const textOf = (nodes) => nodes.filter((n) => n.role && n.role.value === 'StaticText')
   .map((n) => n.name.value);
 
-access.cases.push(['the menu items and the tile numbers are in the accessibility tree as text', async (ctx) => {
+access.cases.push(['the text copy reads the menu, the item the bar is on, the palette colour and the tiles, without lines', async (ctx) => {
   const page = await openGame(ctx);
   const menuTree = await accessibilityTree(ctx, page);
   const screen = menuTree.find((n) => n.role && n.role.value === 'image');
   assert(screen && /text screen/.test(screen.name.value), `no image of the screen: ${JSON.stringify(screen)}`);
   const menuText = textOf(menuTree);
-  for (const item of ['Work the Puzzle', 'Color Setup', 'Sound Setup', 'Program info', 'Money matters',
-                      'Quit, for now....']) {
-    assert(menuText.some((t) => t.includes(`│${item}`)), `menu item ${item} is not in ${JSON.stringify(menuText)}`);
-  }
+  const items = ['Work the Puzzle', 'Color Setup', 'Sound Setup', 'Program info', 'Money matters',
+                 'Quit, for now....'];
+  const chosen = () => page.evaluate(() => [...document.getElementById('screen-text').children]
+    .map((row) => row.textContent).filter((t) => t.includes('chosen')));
+  assertEqual(items.map((item) => menuText.includes(item) || menuText.includes(`${item}, chosen`)),
+              items.map(() => true), `menu items in ${JSON.stringify(menuText)}`);
+  assertEqual(await chosen(), ['Work the Puzzle, chosen'], 'the item the bar is on');
   const live = menuTree.find((n) => (n.properties || []).some((p) => p.name === 'live' && p.value.value === 'polite') &&
                                     n.role.value !== 'status');
   assert(live, 'no polite live region for the screen');
+  await page.keyboard.press('ArrowDown');
+  await waitInPage(page, () => window.kavrin.cellAttr(10, 33) === 0x07, null, 'the bar did not move');
+  assertEqual(await chosen(), ['Color Setup, chosen'], 'the item the bar is on after a move');
+
+  // The palette's number, in words (the colour setup opens once a board was dealt).
+  await dealStartBoard(page);
+  await page.keyboard.press('m');
+  await menuShown(page);
+  await page.keyboard.press('c');
+  await waitInPage(page, () => window.kavrin.screenText(8, 35, 34) === 'Select color for screen background',
+                   null, 'the colour setup did not start');
+  await page.keyboard.press('ArrowRight');
+  await waitInPage(page, () => document.getElementById('screen-text').children[4].textContent
+    .startsWith('Color selection 23, light grey on blue'), null, 'the palette colour is not named');
+  for (let step = 1; step <= 7; step += 1) await page.keyboard.press('Escape');
+  await menuShown(page);
 
   await dealStartBoard(page);
   const boardText = textOf(await accessibilityTree(ctx, page)).join('\n');
-  const numbers = [...boardText.matchAll(/│\s*(\d+)\s*│/g)].map((m) => Number(m[1])).sort((a, b) => a - b);
-  assertEqual([...new Set(numbers)], [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15], 'tile numbers read');
+  assert(!/[\u2500-\u259f]/.test(boardText), `lines and blocks are read: ${boardText}`);
+  const numbers = boardText.split('\n').filter((t) => /^[\d ]+$/.test(t)).join(' ').split(' ').map(Number)
+    .sort((a, b) => a - b);
+  assertEqual(numbers, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15], 'tile numbers read');
 }]);
 
 access.cases.push(['the text copy is hidden from sight and changes at most once per presented frame', async (ctx) => {
@@ -96,7 +156,7 @@ access.cases.push(['the text copy is hidden from sight and changes at most once 
   await menuShown(page);
   await dealStartBoard(page);
   await page.keyboard.press('ArrowDown');
-  await waitInPage(page, () => document.getElementById('screen-text').children[16].textContent.includes('│12'),
+  await waitInPage(page, () => /\b12$/.test(document.getElementById('screen-text').children[16].textContent),
                    null, 'the moved tile did not reach the copy');
   const seen = await page.evaluate(() => {
     const r = document.getElementById('screen-text').getBoundingClientRect();
@@ -172,6 +232,8 @@ offline.cases.push(['a new build replaces the offline copy', async (ctx) => {
     await page.reload();
     await until(page, (old) => caches.keys().then((k) => k.length === 1 && k[0] !== old), before.keys[0],
                 'the offline copy was not replaced by one new cache');
+    await waitInPage(page, () => document.getElementById('news').textContent.includes('reload for the new version'),
+                     null, 'the player was not told of the new version');
     const after = await cached(page, 'page.js');
     assert(after.text.endsWith('// the next build\n'), `the new page.js is not in the offline copy: ${JSON.stringify(after.text.slice(-40))}`);
   } finally {
@@ -180,4 +242,112 @@ offline.cases.push(['a new build replaces the offline copy', async (ctx) => {
   }
 }]);
 
-export default [steady, access, offline];
+// Whether closing the page asks first (the browser's leave warning).
+async function asksBeforeLeaving(page) {
+  let asked = false;
+  page.once('dialog', (dialog) => {
+    asked = dialog.type() === 'beforeunload';
+    dialog.accept();
+  });
+  await page.close({ runBeforeUnload: true });
+  await page.waitForEvent('close');
+  return asked;
+}
+
+leaving.cases.push(['changed settings not yet stored raise the leave warning; unchanged or stored ones do not', async (ctx) => {
+  const plain = await openGame(ctx);
+  await dealStartBoard(plain);
+  await plain.keyboard.press('m');
+  await menuShown(plain);
+  assertEqual(await asksBeforeLeaving(plain), false, 'a warning with the settings unchanged');
+
+  const changed = await openGame(ctx);
+  await dealStartBoard(changed);
+  await changed.keyboard.press('m');
+  await menuShown(changed);
+  await colourSetupWithBackground(changed, 1);
+  assertEqual(await asksBeforeLeaving(changed), true, 'a warning for the new screen colour');
+
+  // Stored by the quit: nothing is lost.
+  const stored = await openGame(ctx);
+  await dealStartBoard(stored);
+  await stored.keyboard.press('m');
+  await menuShown(stored);
+  await colourSetupWithBackground(stored, 2);
+  await quit(stored);
+  assertEqual(await asksBeforeLeaving(stored), false, 'a warning after the quit stored them');
+}]);
+
+// Ways a browser refuses its storage: none at all, one that throws, and one whose database
+// will not open (here a newer one of the same name, as a request that fails does).
+const REFUSED_STORAGE = [
+  ['no IndexedDB', () => Object.defineProperty(window, 'indexedDB', { get: () => undefined }),
+   /no IndexedDB/],
+  ['IndexedDB that throws', () => {
+    IDBFactory.prototype.open = () => { throw new DOMException('refused by the test', 'InvalidStateError'); };
+  }, /refused by the test/],
+  ['a database that will not open', () => { indexedDB.open('/kavrin', 1000); }, /version/i],
+];
+
+leaving.cases.push(['storage the browser refuses is said at the start, with its reason, and at the quit', async (ctx) => {
+  const usual = await openGame(ctx);
+  assertEqual(await message(usual), 'Sound starts with the first key or tap.', 'the start with storage');
+  await usual.close();
+  for (const [how, refuse, reason] of REFUSED_STORAGE) {
+    const page = await ctx.browserContext.newPage();
+    await page.addInitScript(refuse);
+    await page.goto(`${ctx.base}/`);
+    await menuShown(page);
+    const atStart = await waitInPage(page, () => /will not keep/.test(document.getElementById('message').textContent) &&
+                                                 document.getElementById('message').textContent, null, `nothing said at the start with ${how}`);
+    assert(/^This browser will not keep the settings: .+\. Sound starts/.test(atStart) && reason.test(atStart) &&
+           !/undefined/.test(atStart), `the start with ${how}: ${JSON.stringify(atStart)}`);
+    await page.keyboard.press('ArrowDown');
+    assert((await message(page)).startsWith('This browser will not keep'), `the note went with the first key (${how})`);
+    await quit(page);
+    const report = await page.locator('#report').textContent();
+    assert(reason.test(report), `the report at the quit with ${how}: ${JSON.stringify(report)}`);
+    await page.close();
+  }
+}]);
+
+// A first visit, with the offline copy taken: what the server sent.
+async function firstVisit(ctx, types) {
+  const server = await serve({ '/': ctx.siteDir }, { types });
+  const page = await ctx.browserContext.newPage();
+  await page.goto(`${server.url}/`);
+  return { server, page };
+}
+
+delivery.cases.push(['a first visit fetches each file once and keeps the face out of the offline copy', async (ctx) => {
+  const { server, page } = await firstVisit(ctx);
+  try {
+    await menuShown(page);
+    await controlled(page);
+    const bodies = {};
+    for (const { url, status } of server.served) if (status === 200) bodies[url] = (bodies[url] || 0) + 1;
+    const twice = Object.entries(bodies).filter(([, n]) => n > 1);
+    assertEqual(twice, [], `files sent more than once (${JSON.stringify(server.served)})`);
+    const copy = await page.evaluate(async () => (await (await caches.open((await caches.keys())[0])).keys())
+      .map((r) => new URL(r.url).pathname));
+    assert(copy.includes('/kavrin.wasm') && copy.includes('/kavrin.js'), `the program is not kept: ${copy}`);
+    assertEqual(copy.filter((p) => p.startsWith('/font/')), [], 'the face and its licence in the copy');
+  } finally {
+    server.close();
+  }
+}]);
+
+delivery.cases.push(['the program runs when the server sends it as application/octet-stream', async (ctx) => {
+  const { server, page } = await firstVisit(ctx, { '.wasm': 'application/octet-stream' });
+  try {
+    await menuShown(page);
+    await page.keyboard.press('ArrowDown');
+    await waitInPage(page, () => window.kavrin.cellAttr(10, 33) === 0x07, null, 'the bar did not move');
+    assertEqual(server.served.filter((r) => r.url === '/kavrin.wasm' && r.status === 200).length, 1,
+                'kavrin.wasm fetches');
+  } finally {
+    server.close();
+  }
+}]);
+
+export default [steady, access, leaving, delivery, offline];

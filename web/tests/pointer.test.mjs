@@ -180,10 +180,25 @@ game.cases.push(['taps choose "Work the Puzzle" and slide a row, and nothing els
   await browserContext.close();
 }]);
 
-game.cases.push(["the strip's Esc, Enter, Backspace and keyboard work the sound setup", async (ctx) => {
+game.cases.push(["the strip's arrows, Esc, Enter, Backspace and keyboard work the menu and the sound setup", async (ctx) => {
   const browserContext = await ctx.browser.newContext(PHONE);
   const page = await openGame(browserContext, ctx.base);
   const prompt = "  'Enter' alone to leave unchanged:  ";
+  const message = () => page.locator('#message').textContent();
+  assertEqual(await message(), 'Sound starts with the first key or tap.', 'the hint before a tap');
+  // The bar, down twice and up once, with the strip's arrows: "Color Setup".
+  for (const key of ['0 80', '0 80', '0 72']) await page.tap(`#key-strip button[data-key="${key}"]`);
+  await waitInPage(page, () => window.kavrin.cellAttr(10, 33) === 0x07, null, 'the arrows did not move the bar');
+  assertEqual(await message(), '', 'the hint after a tap');
+  const across = await page.evaluate(() => {
+    const r = document.getElementById('key-strip').getBoundingClientRect();
+    return [...document.querySelectorAll('#key-strip button')].every((b) => {
+      const x = b.getBoundingClientRect();
+      return x.left >= r.left && x.right <= r.right && x.width >= 40;
+    });
+  });
+  assert(across, 'the strip\'s keys are not all on the phone, at least 40 px wide');
+  await page.tap('#key-strip button[data-key="0 72"]');
   await tapCell(page, 11, 40);  // "Sound Setup"
   await waitInPage(page, (p) => window.kavrin.screenText(13, 0, 37) === p, prompt,
                    'the sound setup did not ask for a value', 20000);
@@ -197,6 +212,8 @@ game.cases.push(["the strip's Esc, Enter, Backspace and keyboard work the sound 
   await page.tap('#key-strip button[data-key="13"]');
   await waitInPage(page, () => window.kavrin.screenText(12, 0, 28) === '  The current setting is 12.', null,
                    'Enter did not take the new value', 20000);
+  assert(await page.evaluate(() => document.activeElement.id !== 'key-strip-typing'),
+         'the typing field kept the focus (and the system keyboard) after the line');
   await waitInPage(page, (p) => window.kavrin.screenText(13, 0, 37) === p, prompt, 'no second pass', 20000);
   await page.tap('#key-strip button[data-key="27"]');
   await menuShown(page);

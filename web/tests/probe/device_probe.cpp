@@ -64,10 +64,20 @@ int main() {
   show_keys(frame, keys);
   device.present(frame);
   for (;;) {
-    const int key = device.read_key_char();
-    keys.push_back(key);
-    if (keys.size() > 12) keys.pop_front();
-    const bool command = keys.size() < 2 || keys[keys.size() - 2] != 0;
+    // Shown as a key script spells them, a frame for each value: 0 and then the scan code for
+    // an extended key.
+    const console::KeyEvent event = device.read_key();
+    if (event.kind == console::KeyEvent::Kind::extended) {
+      keys.push_back(0);
+      while (keys.size() > 12) keys.pop_front();
+      show_keys(frame, keys);
+      device.present(frame);
+    }
+    keys.push_back(event.kind == console::KeyEvent::Kind::press ? console::pointer_code(event.at)
+                                                                : event.code);
+    while (keys.size() > 12) keys.pop_front();
+    const bool command = event.kind == console::KeyEvent::Kind::character;
+    const int key = event.code;
     if (command && key == 'p') draw_pattern(frame);
     if (command && key == 'g') draw_glyphs(frame);
     if (command && key == 'c') frame = Frame{}, frame.cursor_visible = true,

@@ -1,0 +1,36 @@
+#include "settings_watch.h"
+
+#include <emscripten.h>
+
+#include "store/fact_writer.h"
+
+namespace {
+
+EM_JS(void, kavrin_page_settings_changed, (int changed), {
+  if (Module.kavrinSettingsChanged) Module.kavrinSettingsChanged(changed != 0);
+});
+
+}  // namespace
+
+namespace web {
+
+std::string SettingsWatch::settings_text() const {
+  std::string text;
+  for (const auto& fact : facts_.all<store::Colors>()) store::append_fact_line(text, fact);
+  for (const auto& fact : facts_.all<store::Duration>()) store::append_fact_line(text, fact);
+  return text;
+}
+
+void SettingsWatch::check() {
+  if (!started_) {
+    first_ = settings_text();
+    started_ = true;
+    return;
+  }
+  const bool changed = settings_text() != first_;
+  if (changed == changed_) return;
+  changed_ = changed;
+  kavrin_page_settings_changed(changed ? 1 : 0);
+}
+
+}  // namespace web
