@@ -167,8 +167,16 @@ class CellWriter {
       return pen_.erases_with(run.background);
     });
     if (first != runs.end()) std::rotate(runs.begin(), first, runs.end());
+    // Each background's place is where it first comes, taken before the sort moves anything.
+    std::array<std::size_t, 8> group{};
+    group.fill(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      auto& place = group[static_cast<std::size_t>(runs[i].background)];
+      place = std::min(place, i);
+    }
     std::stable_sort(runs.begin(), runs.end(), [&](const Deferred& a, const Deferred& b) {
-      return group_of(runs, a.background) < group_of(runs, b.background);
+      return group[static_cast<std::size_t>(a.background)] <
+             group[static_cast<std::size_t>(b.background)];
     });
     for (const Deferred& run : runs) {
       erase_now(frame, run.row, run.col, run.what, run.count, run.background);
@@ -183,12 +191,6 @@ class CellWriter {
     int count;
     int background;
   };
-  static std::size_t group_of(std::span<const Deferred> runs, int background) {
-    std::size_t i = 0;
-    while (runs[i].background != background) ++i;
-    return i;
-  }
-
   void erase_now(const Frame& frame, int row, int col, Erase what, int count, int background) {
     move_to(frame, row, col);
     pen_.change_for_erase(out_, background, target_.mode);
