@@ -54,7 +54,7 @@ man_page_renders() {
 # report is shown only when the session fails.
 plays_on_a_terminal() {
   local log=$root/pty-test.log
-  KAVRIN_BUILD_DIR="$root/usr/games" "$build/tests/app/app_pty_test" --gtest_brief=1 \
+  KAVRIN_BUILD_DIR="$root/usr/games" "$build/tests/tty/tty_game_test" --gtest_brief=1 \
     --gtest_filter='BinaryOnATerminal.MenuMovesWithArrowKeysAndQuitRestoresTheTerminal' \
     >"$log" 2>&1 || { cat "$log"; return 1; }
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,7 +11,6 @@
 
 namespace {
 
-using testing_support::end_signal;
 using testing_support::exit_code;
 using testing_support::game_launch;
 using testing_support::menu_shown;
@@ -125,27 +123,6 @@ TEST(BinaryOnATerminal, HelpGivesTheSoundUnitAndTheShortenedOptions) {
   }
   EXPECT_TRUE(session.modes().c_lflag & ICANON);
   EXPECT_EQ(dir.names(), std::set<std::string>{});
-}
-
-// Closing the terminal window must end the game at once and leave the settings as they were:
-// either the hang-up signal ends it (after the terminal was restored) or the lost input does.
-TEST(BinaryOnATerminal, HangUpEndsTheGameWithoutSaving) {
-  TempDir dir;
-  dir.write("tiles.sys", "duration(8)\n");
-  PtyScreen session(game_launch(dir.path()));
-  ASSERT_TRUE(session.wait_until([&] { return menu_shown(session); }));
-
-  session.send("w");
-  ASSERT_TRUE(session.wait_until([&] { return !menu_shown(session); }));
-  session.hang_up();
-  const std::optional<int> status = session.wait_for_exit(5s);
-  ASSERT_TRUE(status.has_value()) << "still running after the hang-up";
-  if (exit_code(status)) {
-    EXPECT_EQ(*exit_code(status), 1);
-  } else {
-    EXPECT_EQ(end_signal(status), SIGHUP);
-  }
-  EXPECT_EQ(dir.read("tiles.sys"), "duration(8)\n");
 }
 
 // The mouse on the real game: a click chooses "Work the Puzzle", a click on tile 13 slides the

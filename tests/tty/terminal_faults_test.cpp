@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     Places, HangUp,
     testing::Values(HangUpCase{"menu", "", menu_shown, Hangup::default_action},
                     HangUpCase{"menu", "", menu_shown, Hangup::ignored},
+                    HangUpCase{"dealing", "w", dealing, Hangup::default_action},
                     HangUpCase{"dealing", "w", dealing, Hangup::ignored},
                     HangUpCase{"play", "w", playing, Hangup::default_action},
                     HangUpCase{"play", "w", playing, Hangup::ignored},
