@@ -73,8 +73,9 @@ int main() {
   std::printf("leaving and re-entering the puzzle: %.0f ns (%d windows open)\n",
               reentry_ns(ctx, 20000), console.window_count());
   const double step_ns = count_down_ns_per_step(32767, 200);
-  std::printf("rest: %.2f ns per counted step; a rest of length 10 at factor 5 lasts %.2f us, "
-              "the longest (65535 steps) %.1f us\n",
-              step_ns, step_ns * 50 / 1000, step_ns * 65535 / 1000);
+  std::printf(
+      "rest: %.2f ns per counted step; a rest of length 10 at factor 5 lasts %.2f us, "
+      "the longest (65535 steps) %.1f us\n",
+      step_ns, step_ns * 50 / 1000, step_ns * 65535 / 1000);
   return 0;
 }

@@ -59,8 +59,8 @@ std::optional<std::string> board_problem(const store::FactStore& facts) {
   std::set<int> numbers;
   for (const store::Db& tile : tiles) {
     const int number = std::atoi(tile.label.c_str());
-    if (tile.window != 100 + number) return "tile '" + tile.label + "' in window " +
-                                            std::to_string(tile.window);
+    if (tile.window != 100 + number)
+      return "tile '" + tile.label + "' in window " + std::to_string(tile.window);
     numbers.insert(number);
     cells.insert(tile.cell);
   }
@@ -154,8 +154,8 @@ std::optional<std::string> run(const ScratchDir& dir, const console::KeyScript& 
 
 // Stored settings of any 16-bit value: seven colours, then a duration, two bytes each.
 std::string settings_from(Bytes bytes) {
-  static constexpr const char* items[] = {"bkgrd",          "p_bkgrd",        "frame",
-                                          "wattr_odd_tile", "frattr_odd_tile", "wattr_even_tile",
+  static constexpr const char* items[] = {"bkgrd",           "p_bkgrd",         "frame",
+                                          "wattr_odd_tile",  "frattr_odd_tile", "wattr_even_tile",
                                           "frattr_even_tile"};
   auto value = [&](std::size_t i) {
     return std::to_string(static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));

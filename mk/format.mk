@@ -7,10 +7,11 @@ FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
 .PHONY: format format-check
 
 format:
+	@scripts/ensure-deps.sh format
 	@$(CLANG_FORMAT) -i $(FORMAT_FILES)
 
 format-check:
-	@command -v $(CLANG_FORMAT) >/dev/null || { echo "format-check: $(CLANG_FORMAT) is missing (Debian: clang-format)"; exit 1; }
+	@scripts/ensure-deps.sh format
 	@bad=$$(for f in $(FORMAT_FILES); do $(CLANG_FORMAT) --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
 	  if [ -n "$$bad" ]; then echo "format-check: clang-format would change:"; echo "$$bad" | sed 's/^/  /'; \
 	    echo "run make format"; exit 1; fi; \

@@ -7,7 +7,7 @@
 #     figures): status 2, with one line saying that PART is skipped when PART is given, else
 #     naming the packages;
 #   - libasound2-dev: one line saying the game is built silent, status 0.
-#   ensure-deps.sh play|test|fuzz|deb|web|web-test|bench|screenshot [PART]
+#   ensure-deps.sh play|test|fuzz|deb|web|web-test|bench|screenshot|format [PART]
 # KAVRIN_DEPS_CHECKED=1 says the caller already checked the packages of play and test (make
 # test sets it for the makes it runs).
 set -euo pipefail
@@ -37,6 +37,7 @@ case $group in
   web-test) read_packages optional web web-test ;;
   bench) read_packages optional bench ;;
   screenshot) read_packages needed screenshot ;;
+  format) read_packages needed format ;;
   *) echo "ensure-deps.sh: no such group: $group" >&2; exit 1 ;;
 esac
 if [[ ${KAVRIN_DEPS_CHECKED:-} == 1 && ( $group == play || $group == test ) ]]; then

@@ -47,8 +47,7 @@ MenuState act_on_key(const Key& key, int line, std::span<const std::string_view>
   const int last = static_cast<int>(items.size()) - 1;
   switch (key.kind) {
     case KeyKind::esc: return {-1, MenuStatus::esc};
-    case KeyKind::fkey:
-      return {line, key.fkey == 10 ? MenuStatus::stop : MenuStatus::cont};
+    case KeyKind::fkey: return {line, key.fkey == 10 ? MenuStatus::stop : MenuStatus::cont};
     case KeyKind::char_: {
       const std::optional<int> match = match_letter(items, key.ch);
       if (match) return {*match, MenuStatus::selection};

@@ -20,8 +20,8 @@ using store::ColorItem;
 using store::FactKind;
 
 constexpr std::array<std::string_view, 6> main_menu_items = {
-    "Work the Puzzle", "Color Setup", "Sound Setup", "Program info", "Money matters",
-    "Quit, for now....",
+    "Work the Puzzle", "Color Setup",   "Sound Setup",
+    "Program info",    "Money matters", "Quit, for now....",
 };
 constexpr std::string_view main_menu_title = "KAVRIN v.2.0";
 constexpr int main_menu_row = 8;
@@ -48,9 +48,9 @@ Shell::Shell(context::Context& ctx, std::filesystem::path settings_file)
 
 void Shell::show_title_screen() {
   const int background = window_attr_of(ctx_.facts, 0, ColorItem::bkgrd, 0x07);
-  ctx_.console.open_window(common::background_window, {.attr = background, .frame_attr = 0}, "",
-                           {.row = 0, .col = 0, .height = console::screen_rows,
-                            .width = console::screen_cols});
+  ctx_.console.open_window(
+      common::background_window, {.attr = background, .frame_attr = 0}, "",
+      {.row = 0, .col = 0, .height = console::screen_rows, .width = console::screen_cols});
   ctx_.console.move_cursor(24, 12);
   ctx_.console.put_text(title_notice);
   if (!ctx_.facts.first<store::Duration>()) {
@@ -63,10 +63,10 @@ std::optional<store::SaveError> Shell::main_menu_loop() {
   const int attr = window_attr_of(ctx_.facts, 1, ColorItem::tile, 0x70);
   const int frame_attr = frame_attr_of(ctx_.facts, 2, ColorItem::tile, 0x07);
   for (;;) {
-    const auto choice = static_cast<MenuChoice>(popup_menu(ctx_.console, main_menu_row,
-                                                           main_menu_col, attr, frame_attr,
-                                                           main_menu_items, main_menu_title, 0)
-                                                    .value_or(0));
+    const auto choice =
+        static_cast<MenuChoice>(popup_menu(ctx_.console, main_menu_row, main_menu_col, attr,
+                                           frame_attr, main_menu_items, main_menu_title, 0)
+                                    .value_or(0));
     if (choice == MenuChoice::quit) break;
     run_menu_choice(choice);
   }

@@ -8,10 +8,10 @@
 
 namespace browser {
 
-using console::Frame;
-using console::screen_rows;
-using console::screen_cols;
 using console::Device;
+using console::Frame;
+using console::screen_cols;
+using console::screen_rows;
 
 // The screen, keyboard and loudspeaker of a web page (built only for the browser).
 //

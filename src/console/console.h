@@ -91,10 +91,11 @@ class Console {
   // not shown); after Esc the echo stays on the screen as typed. Pointer presses are ignored.
   std::optional<std::string> read_line();
 
-  // The interactive colour palette over the current window, for its frame or its interior. A starting value outside 0-127 (settings may hold any 16-bit value) is kept
-  // until a key moves the highlight, which stands on the value's low seven bits; Esc gives
-  // back the exact starting value. A pointer press on a colour's cell moves the highlight
-  // there, and one on the highlighted cell acts as Enter.
+  // The interactive colour palette over the current window, for its frame or its interior. A
+  // starting value outside 0-127 (settings may hold any 16-bit value) is kept until a key moves the
+  // highlight, which stands on the value's low seven bits; Esc gives back the exact starting value.
+  // A pointer press on a colour's cell moves the highlight there, and one on the highlighted cell
+  // acts as Enter.
   void pick_colors(PaletteTarget target);
 
   // Duration in hundredths of a second, read as unsigned 16 bits; 40 Hz or less is no tone

@@ -39,9 +39,9 @@ enum class KeyKind {
 
 struct Key {
   KeyKind kind = KeyKind::otherspec;
-  int fkey = 0;        // 1..30 for KeyKind::fkey
+  int fkey = 0;          // 1..30 for KeyKind::fkey
   unsigned char ch = 0;  // the character for KeyKind::char_
-  int row = 0;          // the screen cell for KeyKind::press, from 0
+  int row = 0;           // the screen cell for KeyKind::press, from 0
   int col = 0;
   friend bool operator==(const Key&, const Key&) = default;
 };

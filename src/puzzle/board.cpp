@@ -50,8 +50,7 @@ std::optional<int> target_cell(const keys::Key& key, int blank) {
     case keys::KeyKind::left:
       if (!in_right_column(blank)) return blank + 1;
       break;
-    default:
-      break;
+    default: break;
   }
   return std::nullopt;
 }

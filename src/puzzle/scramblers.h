@@ -1,7 +1,7 @@
 #pragma once
 
-#include "context/context.h"
 #include "common/random.h"
+#include "context/context.h"
 #include "keys/key.h"
 
 // The two scrambles of the S and X keys; each press is one step.

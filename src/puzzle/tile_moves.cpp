@@ -12,7 +12,8 @@ namespace puzzle {
 namespace {
 
 // Opens the tile window at the cell, in the tile colours of its parity, and writes the label.
-void draw_tile(context::Context& ctx, int window, const std::string& label, const CellPosition& at) {
+void draw_tile(context::Context& ctx, int window, const std::string& label,
+               const CellPosition& at) {
   const auto colors = scheme::item_colors(ctx.facts, window, store::ColorItem::tile)
                           .value_or(scheme::WindowColors{0x70, 0x07});
   ctx.console.open_window(window, {colors.window_attr, colors.frame_attr}, "",

@@ -10,8 +10,8 @@ constexpr std::array<std::string_view, fact_kind_count> kind_names = {
 };
 
 constexpr std::array<std::string_view, color_item_count> item_names = {
-    "bkgrd", "wattr_even_tile", "frattr_even_tile", "wattr_odd_tile",
-    "frattr_odd_tile", "frame", "tile", "p_bkgrd",
+    "bkgrd", "wattr_even_tile", "frattr_even_tile", "wattr_odd_tile", "frattr_odd_tile", "frame",
+    "tile",  "p_bkgrd",
 };
 
 template <class Enum, std::size_t N>

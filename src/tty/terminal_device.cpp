@@ -17,38 +17,38 @@
 #include <utility>
 
 #include "console/speaker.h"
+#include "tty/locale_charset.h"
+#include "tty/signal_relay.h"
+#include "tty/terminal_modes.h"
 #include "vt/background_erase.h"
 #include "vt/color_query.h"
 #include "vt/key_decoder.h"
-#include "tty/locale_charset.h"
 #include "vt/renderer.h"
-#include "tty/signal_relay.h"
-#include "tty/terminal_modes.h"
 #include "vt/terminal_identity.h"
 #include "vt/terminal_replies.h"
 
 namespace tty {
-using vt::Charset;
-using vt::ColorMode;
-using vt::KeyDecoder;
-using vt::MouseReporting;
-using vt::RenderState;
-using vt::RenderTarget;
-using vt::Colors;
-using vt::TerminalReplies;
+using console::Frame;
+using console::InputClosed;
+using console::screen_cols;
+using console::screen_rows;
+using console::Speaker;
 using vt::answered_color_mode;
+using vt::Charset;
 using vt::color_depth_settled;
 using vt::color_mode_for;
 using vt::color_query_limit;
+using vt::ColorMode;
+using vt::Colors;
 using vt::keeps_sync_updates;
-using vt::start_query;
+using vt::KeyDecoder;
+using vt::MouseReporting;
 using vt::render_frame;
 using vt::render_size_notice;
-using console::Frame;
-using console::screen_rows;
-using console::screen_cols;
-using console::Speaker;
-using console::InputClosed;
+using vt::RenderState;
+using vt::RenderTarget;
+using vt::start_query;
+using vt::TerminalReplies;
 
 namespace {
 
@@ -370,9 +370,11 @@ console::KeyEvent RawTerminal::read_key() {
 // rest, else for as long as it takes (-1).
 int RawTerminal::wait_limit_ms(bool esc_pending) const {
   int limit = esc_pending ? static_cast<int>(esc_wait.count()) : -1;
-  const std::optional<SteadyClock::time_point> rest = speaker_ ? speaker_->rest_due() : std::nullopt;
+  const std::optional<SteadyClock::time_point> rest =
+      speaker_ ? speaker_->rest_due() : std::nullopt;
   if (rest) {
-    const auto until = std::chrono::ceil<std::chrono::milliseconds>(*rest - SteadyClock::now()).count();
+    const auto until =
+        std::chrono::ceil<std::chrono::milliseconds>(*rest - SteadyClock::now()).count();
     const int rest_ms = static_cast<int>(std::clamp<long long>(until, 0, 60'000));
     limit = limit < 0 ? rest_ms : std::min(limit, rest_ms);
   }

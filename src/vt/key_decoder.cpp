@@ -27,10 +27,10 @@ constexpr std::size_t longest_sequence = 32;
 
 // One decoding step over the front of the held bytes.
 struct Step {
-  bool complete = true;   // false: the bytes so far may be the start of something longer
-  std::size_t length = 0; // bytes taken (when complete)
+  bool complete = true;    // false: the bytes so far may be the start of something longer
+  std::size_t length = 0;  // bytes taken (when complete)
   std::optional<KeyEvent> key = std::nullopt;  // none: the bytes are dropped
-  bool runaway = false;   // a sequence too long to be a key: skip the rest of it too
+  bool runaway = false;  // a sequence too long to be a key: skip the rest of it too
   std::optional<TerminalCell> press = std::nullopt;  // a reported press, in terminal cells
 };
 

@@ -22,6 +22,7 @@ constexpr ScanCodes function_row(int n) {
 
 // In the order of Key. As on the PC, Shift with a key of the navigation block gives the
 // plain key.
+// clang-format off
 constexpr std::array<ScanCodes, 23> scan_codes = {{
     {scan::up, scan::up, scan::ctrl_up, scan::alt_up},
     {scan::down, scan::down, scan::ctrl_down, scan::alt_down},
@@ -39,6 +40,7 @@ constexpr std::array<ScanCodes, 23> scan_codes = {{
     {scan::f12, scan::shift_f12, scan::ctrl_f12, scan::alt_f12},
     {scan::shift_tab, scan::shift_tab, 0, 0},
 }};
+// clang-format on
 
 constexpr std::string_view letter_rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
 constexpr std::uint8_t letter_row_start[] = {scan::alt_q, scan::alt_a, scan::alt_z};
@@ -52,7 +54,7 @@ Modifiers from_xterm_parameter(int parameter) {
 
 std::optional<KeyEvent> pc_key(Key key, Modifiers modifiers) {
   const ScanCodes& codes = scan_codes[static_cast<std::size_t>(key)];
-  const std::uint8_t code = modifiers.alt    ? codes.alt
+  const std::uint8_t code = modifiers.alt     ? codes.alt
                             : modifiers.ctrl  ? codes.ctrl
                             : modifiers.shift ? codes.shift
                                               : codes.plain;

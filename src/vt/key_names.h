@@ -10,11 +10,13 @@ namespace vt::term_keys {
 
 using console::KeyEvent;
 
+// clang-format off
 enum class Key : std::uint8_t {
   up, down, left, right, home, end, pgup, pgdn, ins, del,
   f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
   shift_tab,
 };
+// clang-format on
 
 struct Modifiers {
   bool shift = false;

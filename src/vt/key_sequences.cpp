@@ -67,10 +67,12 @@ struct TildeKey {
 
 std::optional<TildeKey> tilde_key(int number) {
   switch (number) {
-    case 1: case 7: return TildeKey{Key::home, false};
+    case 1:
+    case 7: return TildeKey{Key::home, false};
     case 2: return TildeKey{Key::ins, false};
     case 3: return TildeKey{Key::del, false};
-    case 4: case 8: return TildeKey{Key::end, false};
+    case 4:
+    case 8: return TildeKey{Key::end, false};
     case 5: return TildeKey{Key::pgup, false};
     case 6: return TildeKey{Key::pgdn, false};
     case 11: return TildeKey{Key::f1, false};
@@ -180,8 +182,10 @@ Decoded decode_csi_letter(const std::vector<int>& n, char final_byte, AltPrefix 
 }
 
 Decoded decode_csi(const std::vector<int>& n, char final_byte, AltPrefix alt) {
+  // clang-format off
   switch (final_byte) {
     case '~': case '^': case '$': case '@': return decode_tilde(n, final_byte, alt);
+    // clang-format on
     case 'u': return decode_unicode_key(n, alt);
     default: return decode_csi_letter(n, final_byte, alt);
   }

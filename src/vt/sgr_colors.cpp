@@ -5,12 +5,14 @@
 namespace vt {
 namespace {
 
+// clang-format off
 constexpr std::array<Rgb, 16> cga = {{
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
     {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
     {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 }};
+// clang-format on
 
 // xterm's fixed palette above the 16 themable colours.
 constexpr Rgb palette256_rgb(int index) {
@@ -79,15 +81,11 @@ void append_foreground(std::string& out, int pc_color, ColorMode mode) {
       out += "38;2;";
       append_rgb(out, cga_rgb(pc_color));
       break;
-    case ColorMode::palette256:
-      out += "38;5;" + std::to_string(palette256_color(pc_color));
-      break;
+    case ColorMode::palette256: out += "38;5;" + std::to_string(palette256_color(pc_color)); break;
     case ColorMode::ansi16:
       out += std::to_string((pc_color & 8 ? 90 : 30) + ansi_color(pc_color & 7));
       break;
-    case ColorMode::linux_console:
-      out += std::to_string(30 + ansi_color(pc_color & 7));
-      break;
+    case ColorMode::linux_console: out += std::to_string(30 + ansi_color(pc_color & 7)); break;
   }
 }
 
@@ -97,13 +95,9 @@ void append_background(std::string& out, int pc_color, ColorMode mode) {
       out += "48;2;";
       append_rgb(out, cga_rgb(pc_color));
       break;
-    case ColorMode::palette256:
-      out += "48;5;" + std::to_string(palette256_color(pc_color));
-      break;
+    case ColorMode::palette256: out += "48;5;" + std::to_string(palette256_color(pc_color)); break;
     case ColorMode::ansi16:
-    case ColorMode::linux_console:
-      out += std::to_string(40 + ansi_color(pc_color & 7));
-      break;
+    case ColorMode::linux_console: out += std::to_string(40 + ansi_color(pc_color & 7)); break;
   }
 }
 

@@ -37,8 +37,7 @@ TEST_P(CommandLine, AnswersItsOptionsAndNamesTheFirstUnknownArgument) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
     ::testing::Values(
-        ArgsCase{"none", {}, Command::play},
-        ArgsCase{"long_help", {"--help"}, Command::help},
+        ArgsCase{"none", {}, Command::play}, ArgsCase{"long_help", {"--help"}, Command::help},
         ArgsCase{"short_help", {"-h"}, Command::help},
         ArgsCase{"long_version", {"--version"}, Command::version},
         ArgsCase{"short_version", {"-V"}, Command::version},
@@ -55,20 +54,21 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"no_mouse_then_help", {"--no-mouse", "-h"}, Command::help, "", false},
         ArgsCase{"no_mouse_misspelt", {"--no-mice"}, Command::unknown_option, "--no-mice"},
         ArgsCase{"no_mouse_with_one_dash", {"-no-mouse"}, Command::unknown_option, "-n"},
-        ArgsCase{"no_mouse_with_a_value", {"--no-mouse="}, Command::unknown_option,
-                 "--no-mouse="},
+        ArgsCase{"no_mouse_with_a_value", {"--no-mouse="}, Command::unknown_option, "--no-mouse="},
         ArgsCase{"unknown_long", {"--bogus"}, Command::unknown_option, "--bogus"},
         ArgsCase{"long_name_with_more_after_it", {"--helpme"}, Command::unknown_option, "--helpme"},
         ArgsCase{"long_name_with_a_value", {"--help=all"}, Command::unknown_option, "--help=all"},
         ArgsCase{"long_name_with_one_dash", {"-version"}, Command::unknown_option, "-v"},
         ArgsCase{"unknown_in_a_bundle", {"-xh"}, Command::unknown_option, "-x"},
-        ArgsCase{"unknown_before_an_answer", {"--bogus", "--help"}, Command::unknown_option,
-                 "--bogus"},
+        ArgsCase{
+            "unknown_before_an_answer", {"--bogus", "--help"}, Command::unknown_option, "--bogus"},
         ArgsCase{"a_file_name", {"tiles.sys"}, Command::unknown_option, "tiles.sys"},
         ArgsCase{"a_lone_dash", {"-"}, Command::unknown_option, "-"},
         ArgsCase{"empty_argument", {""}, Command::unknown_option, ""},
         ArgsCase{"bare_double_dash_name", {"---"}, Command::unknown_option, "---"},
-        ArgsCase{"an_option_after_the_double_dash", {"--", "--help"}, Command::unknown_option,
+        ArgsCase{"an_option_after_the_double_dash",
+                 {"--", "--help"},
+                 Command::unknown_option,
                  "--help"}),
     [](const testing::TestParamInfo<ArgsCase>& param_info) {
       return std::string(param_info.param.name);
@@ -116,7 +116,7 @@ TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithStatusZero) {
   EXPECT_EQ(help.errors, "");
   EXPECT_TRUE(
       help.out.starts_with("Usage: kavrin [-h|--help] [-V|--version] [--no-mouse] [--no-resize]\n"
-            "              [--raw-sound]\n"))
+                           "              [--raw-sound]\n"))
       << help.out;
 
   const Answer version = answer({"--version"});
@@ -136,9 +136,9 @@ TEST(CommandLineAnswer, PlayIsNoAnswer) {
 TEST(CommandLineText, HelpNamesOptionsKeysLeavingAndBothFiles) {
   const std::string help = app::help_text("/opt/games/kavrin");
   for (const char* words :
-       {"-h, --help", "-V, --version", "--no-mouse", "--no-resize", "--raw-sound", "Shift+drag", "tiles.sys",
-        "tiletune.dmz", "arrow", "Esc", "F10", "S ", "X ", "M ", "Q in the menu", "Ctrl+C is a key",
-        "any key", "current directory", "else from /opt/games/kavrin\n"}) {
+       {"-h, --help", "-V, --version", "--no-mouse", "--no-resize", "--raw-sound", "Shift+drag",
+        "tiles.sys", "tiletune.dmz", "arrow", "Esc", "F10", "S ", "X ", "M ", "Q in the menu",
+        "Ctrl+C is a key", "any key", "current directory", "else from /opt/games/kavrin\n"}) {
     EXPECT_NE(help.find(words), std::string::npos) << words;
   }
   for (std::size_t start = 0, end; start < help.size(); start = end + 1) {

@@ -8,8 +8,8 @@
 namespace app_testing {
 
 inline constexpr std::array<std::string_view, 6> main_items = {
-    "Work the Puzzle", "Color Setup", "Sound Setup", "Program info", "Money matters",
-    "Quit, for now....",
+    "Work the Puzzle", "Color Setup",   "Sound Setup",
+    "Program info",    "Money matters", "Quit, for now....",
 };
 inline constexpr std::string_view main_title = "KAVRIN v.2.0";
 

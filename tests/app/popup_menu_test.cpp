@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/menu_helpers.h"
 #include "app/menu_fixture.h"
+#include "app/menu_helpers.h"
 #include "console/pc_keys.h"
 #include "support/headless.h"
 
@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"pgdn goes to the last", 0, cat({keys::pgdn, keys::enter}), 6},
         KeyCase{"home goes to the first", 5, cat({keys::home, keys::enter}), 1},
         KeyCase{"pgup goes to the first", 5, cat({keys::pgup, keys::enter}), 1},
-        KeyCase{"left, right, tab, del are ignored",
-                2, cat({keys::left, keys::right, keys::tab, keys::del, keys::enter}), 2},
+        KeyCase{"left, right, tab, del are ignored", 2,
+                cat({keys::left, keys::right, keys::tab, keys::del, keys::enter}), 2},
         KeyCase{"q chooses quit at once", 0, "q" + enter, 6, 1},
         KeyCase{"Q chooses quit at once", 0, "Q", 6},
         KeyCase{"a letter picks its item wherever the bar is", 0, down + down + "w", 1},
@@ -194,22 +194,22 @@ const std::vector<std::string_view> a_and_b = {"Apple pie", "banana split"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LetterMatching,
-    ::testing::Values(
-        LetterCase{"A by its capital", a_and_b, 'A', 0},
-        LetterCase{"a by its capital", a_and_b, 'a', 0},
-        LetterCase{"b by its first character", a_and_b, 'b', 1},
-        LetterCase{"B falls back to the first character", a_and_b, 'B', 1},
-        LetterCase{"no item", a_and_b, 'c', std::nullopt},
-        LetterCase{"main menu q", main_list, 'q', 5},
-        LetterCase{"main menu Q", main_list, 'Q', 5},
-        LetterCase{"main menu m", main_list, 'm', 4},
-        LetterCase{"main menu x", main_list, 'x', std::nullopt},
-        LetterCase{"the capital need not come first", {"the Zoo", "zebra"}, 'z', 0},
-        LetterCase{"capitals win over first characters", {"zebra", "the Zoo"}, 'z', 1},
-        LetterCase{"first characters match exactly", {"zebra"}, 'Z', 0},
-        LetterCase{"a digit by its first character", {"Nine", "9 lives"}, '9', 1},
-        LetterCase{"the first of two equal letters", {"Save", "Sound"}, 's', 0},
-        LetterCase{"an empty item is skipped", {"", "oval"}, 'o', 1}));
+    ::testing::Values(LetterCase{"A by its capital", a_and_b, 'A', 0},
+                      LetterCase{"a by its capital", a_and_b, 'a', 0},
+                      LetterCase{"b by its first character", a_and_b, 'b', 1},
+                      LetterCase{"B falls back to the first character", a_and_b, 'B', 1},
+                      LetterCase{"no item", a_and_b, 'c', std::nullopt},
+                      LetterCase{"main menu q", main_list, 'q', 5},
+                      LetterCase{"main menu Q", main_list, 'Q', 5},
+                      LetterCase{"main menu m", main_list, 'm', 4},
+                      LetterCase{"main menu x", main_list, 'x', std::nullopt},
+                      LetterCase{"the capital need not come first", {"the Zoo", "zebra"}, 'z', 0},
+                      LetterCase{
+                          "capitals win over first characters", {"zebra", "the Zoo"}, 'z', 1},
+                      LetterCase{"first characters match exactly", {"zebra"}, 'Z', 0},
+                      LetterCase{"a digit by its first character", {"Nine", "9 lives"}, '9', 1},
+                      LetterCase{"the first of two equal letters", {"Save", "Sound"}, 's', 0},
+                      LetterCase{"an empty item is skipped", {"", "oval"}, 'o', 1}));
 
 // --- the screen --------------------------------------------------------------------------------
 

@@ -95,9 +95,9 @@ TEST_F(WholeProgram, StoredColoursPaintBackgroundAndMenu) {
   const console::Frame& shown = screen();
   EXPECT_EQ(shown.at(0, 0).attr, 23);
   EXPECT_EQ(shown.at(24, 12).attr, 23);
-  EXPECT_EQ(shown.at(8, 32).attr, 71);     // even tiles' border
-  EXPECT_EQ(shown.at(10, 33).attr, 31);    // odd tiles' face
-  EXPECT_EQ(shown.at(9, 33).attr, 0x79);   // the face reversed
+  EXPECT_EQ(shown.at(8, 32).attr, 71);    // even tiles' border
+  EXPECT_EQ(shown.at(10, 33).attr, 31);   // odd tiles' face
+  EXPECT_EQ(shown.at(9, 33).attr, 0x79);  // the face reversed
 }
 
 TEST_F(WholeProgram, StoredDurationIsNotDoubled) {
@@ -208,19 +208,15 @@ TEST_P(InformationPages, LeaveTheBackgroundBlank) {
   EXPECT_EQ(screen().text(9, 33, 15), "Work the Puzzle");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InformationPages,
-                         ::testing::Values(PageCase{"program info by letter", "p"},
-                                           PageCase{"money matters by letter", "M"},
-                                           PageCase{"program info by bar",
-                                                    down + down + down + std::string(keys::enter)},
-                                           PageCase{"money matters by F10",
-                                                    down + down + down + down +
-                                                        std::string(keys::f10)},
-                                           PageCase{"program info by a press, left by one",
-                                                    console::press_at(12, 40),
-                                                    console::press_at(3, 3)},
-                                           PageCase{"money matters left by a press", "M",
-                                                    console::press_at(24, 79)}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InformationPages,
+    ::testing::Values(
+        PageCase{"program info by letter", "p"}, PageCase{"money matters by letter", "M"},
+        PageCase{"program info by bar", down + down + down + std::string(keys::enter)},
+        PageCase{"money matters by F10", down + down + down + down + std::string(keys::f10)},
+        PageCase{"program info by a press, left by one", console::press_at(12, 40),
+                 console::press_at(3, 3)},
+        PageCase{"money matters left by a press", "M", console::press_at(24, 79)}));
 
 // --- pointer presses ---------------------------------------------------------------------------
 
@@ -316,12 +312,12 @@ TEST_P(BadFile, StopsBeforeTheTerminalIsOpenedAndNamesTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadFile,
-    ::testing::Values(
-        BadFileCase{"blank inside the settings", "tiles.sys", "duration(5)\ncolors( bkgrd,7)\n",
-                    "tiles.sys:2:"},
-        BadFileCase{"value out of range", "tiles.sys", "duration(40000)\n", "tiles.sys:1:"},
-        BadFileCase{"empty line in the tune", "tiletune.dmz", "factor(5)\n\noctave(1)\n",
-                    "tiletune.dmz:2:"}));
+    ::testing::Values(BadFileCase{"blank inside the settings", "tiles.sys",
+                                  "duration(5)\ncolors( bkgrd,7)\n", "tiles.sys:2:"},
+                      BadFileCase{"value out of range", "tiles.sys", "duration(40000)\n",
+                                  "tiles.sys:1:"},
+                      BadFileCase{"empty line in the tune", "tiletune.dmz",
+                                  "factor(5)\n\noctave(1)\n", "tiletune.dmz:2:"}));
 
 TEST_F(WholeProgram, NoTerminalIsReportedAfterTheFilesWereRead) {
   refusal_ = "standard input is not a terminal";

@@ -37,7 +37,8 @@ class TunePlaces : public ::testing::TestWithParam<TunePlacesCase> {};
 
 std::vector<std::int16_t> factors(const store::FactStore& facts) {
   std::vector<std::int16_t> found;
-  for (const store::Factor& factor : facts.all<store::Factor>()) found.push_back(factor.length_factor);
+  for (const store::Factor& factor : facts.all<store::Factor>())
+    found.push_back(factor.length_factor);
   return found;
 }
 

@@ -206,7 +206,8 @@ TEST_P(RefusedOpen, FailsAndChangesNothing) {
   ASSERT_TRUE(con.open_window(32, {0x17, 0}, "", {0, 0, 25, 80}));
   const console::Frame before = screen();
   const BadOpen& b = GetParam();
-  EXPECT_FALSE(con.open_window(b.number, {0x70, b.frame_attr}, "x", {b.row, b.col, b.height, b.width}));
+  EXPECT_FALSE(
+      con.open_window(b.number, {0x70, b.frame_attr}, "x", {b.row, b.col, b.height, b.width}));
   EXPECT_EQ(con.window_stack(), std::vector<int>{32});
   EXPECT_EQ(screen(), before);
 }

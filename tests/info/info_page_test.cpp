@@ -82,8 +82,8 @@ TEST_P(PageKey, AnyKeyEndsThePageAndIsTakenWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PageKey,
-                         ::testing::Values(keys::up, keys::f1, keys::f10, keys::esc,
-                                           keys::enter, std::string_view("M")));
+                         ::testing::Values(keys::up, keys::f1, keys::f10, keys::esc, keys::enter,
+                                           std::string_view("M")));
 
 struct WaitingView {
   Page page;

@@ -32,29 +32,25 @@ struct CodeRun {
 
 // The character codes 1-255 in runs, each boundary of the keyboard table a row.
 const std::vector<CodeRun> ordinary_runs = {
-    {1, 2, KeyKind::char_},    {3, 3, KeyKind::break_},  {4, 7, KeyKind::char_},
-    {8, 8, KeyKind::bdel},     {9, 9, KeyKind::tab},     {10, 12, KeyKind::char_},
-    {13, 13, KeyKind::cr},     {14, 26, KeyKind::char_}, {27, 27, KeyKind::esc},
+    {1, 2, KeyKind::char_},    {3, 3, KeyKind::break_},       {4, 7, KeyKind::char_},
+    {8, 8, KeyKind::bdel},     {9, 9, KeyKind::tab},          {10, 12, KeyKind::char_},
+    {13, 13, KeyKind::cr},     {14, 26, KeyKind::char_},      {27, 27, KeyKind::esc},
     {28, 126, KeyKind::char_}, {127, 127, KeyKind::ctrlbdel}, {128, 255, KeyKind::char_},
 };
 
 // The scan codes 0-255 in runs. Both function-key ranges are closed on both sides: 58 and 70,
 // 83 (Del) and 104 (Alt+F1) lie just outside them; 69 and 84 both give function key 11.
 const std::vector<CodeRun> extended_runs = {
-    {0, 14, KeyKind::otherspec},      {15, 15, KeyKind::btab},
-    {16, 58, KeyKind::otherspec},     {59, 69, KeyKind::fkey, 1},
-    {70, 70, KeyKind::otherspec},     {71, 71, KeyKind::home},
-    {72, 72, KeyKind::up},            {73, 73, KeyKind::pgup},
-    {74, 74, KeyKind::otherspec},     {75, 75, KeyKind::left},
-    {76, 76, KeyKind::otherspec},     {77, 77, KeyKind::right},
-    {78, 78, KeyKind::otherspec},     {79, 79, KeyKind::end},
-    {80, 80, KeyKind::down},          {81, 81, KeyKind::pgdn},
-    {82, 82, KeyKind::ins},           {83, 83, KeyKind::del},
-    {84, 103, KeyKind::fkey, 11},     {104, 114, KeyKind::otherspec},
-    {115, 115, KeyKind::ctrlleft},    {116, 116, KeyKind::ctrlright},
-    {117, 117, KeyKind::ctrlend},     {118, 118, KeyKind::ctrlpgdn},
-    {119, 119, KeyKind::ctrlhome},    {120, 131, KeyKind::otherspec},
-    {132, 132, KeyKind::ctrlpgup},    {133, 255, KeyKind::otherspec},
+    {0, 14, KeyKind::otherspec},    {15, 15, KeyKind::btab},        {16, 58, KeyKind::otherspec},
+    {59, 69, KeyKind::fkey, 1},     {70, 70, KeyKind::otherspec},   {71, 71, KeyKind::home},
+    {72, 72, KeyKind::up},          {73, 73, KeyKind::pgup},        {74, 74, KeyKind::otherspec},
+    {75, 75, KeyKind::left},        {76, 76, KeyKind::otherspec},   {77, 77, KeyKind::right},
+    {78, 78, KeyKind::otherspec},   {79, 79, KeyKind::end},         {80, 80, KeyKind::down},
+    {81, 81, KeyKind::pgdn},        {82, 82, KeyKind::ins},         {83, 83, KeyKind::del},
+    {84, 103, KeyKind::fkey, 11},   {104, 114, KeyKind::otherspec}, {115, 115, KeyKind::ctrlleft},
+    {116, 116, KeyKind::ctrlright}, {117, 117, KeyKind::ctrlend},   {118, 118, KeyKind::ctrlpgdn},
+    {119, 119, KeyKind::ctrlhome},  {120, 131, KeyKind::otherspec}, {132, 132, KeyKind::ctrlpgup},
+    {133, 255, KeyKind::otherspec},
 };
 
 // What the run says a code gives; an ordinary character keeps its code.

@@ -23,9 +23,7 @@ inline constexpr Layout start_layout{2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 
 inline int index_of(int cell) { return cell - puzzle::first_cell; }
 inline int cell_at(int index) { return puzzle::first_cell + index; }
 
-inline std::string label_of(int tile) {
-  return (tile < 10 ? " " : "") + std::to_string(tile);
-}
+inline std::string label_of(int tile) { return (tile < 10 ? " " : "") + std::to_string(tile); }
 
 // The board as the facts hold it; a cell claimed twice shows -1.
 inline Layout layout_of(const store::FactStore& facts) {

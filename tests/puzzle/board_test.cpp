@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "puzzle/board.h"
 #include "board_fixture.h"
+#include "puzzle/board.h"
 
 namespace {
 
@@ -79,15 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Corners.
         MoveRuleCase{116, KeyKind::down, 112}, MoveRuleCase{116, KeyKind::right, 115},
         MoveRuleCase{116, KeyKind::up, std::nullopt},
-        MoveRuleCase{116, KeyKind::left, std::nullopt},
-        MoveRuleCase{101, KeyKind::up, 105}, MoveRuleCase{101, KeyKind::left, 102},
-        MoveRuleCase{101, KeyKind::down, std::nullopt},
-        MoveRuleCase{101, KeyKind::right, std::nullopt},
-        MoveRuleCase{104, KeyKind::up, 108}, MoveRuleCase{104, KeyKind::right, 103},
-        MoveRuleCase{104, KeyKind::down, std::nullopt},
-        MoveRuleCase{104, KeyKind::left, std::nullopt},
-        MoveRuleCase{113, KeyKind::down, 109}, MoveRuleCase{113, KeyKind::left, 114},
-        MoveRuleCase{113, KeyKind::up, std::nullopt},
+        MoveRuleCase{116, KeyKind::left, std::nullopt}, MoveRuleCase{101, KeyKind::up, 105},
+        MoveRuleCase{101, KeyKind::left, 102}, MoveRuleCase{101, KeyKind::down, std::nullopt},
+        MoveRuleCase{101, KeyKind::right, std::nullopt}, MoveRuleCase{104, KeyKind::up, 108},
+        MoveRuleCase{104, KeyKind::right, 103}, MoveRuleCase{104, KeyKind::down, std::nullopt},
+        MoveRuleCase{104, KeyKind::left, std::nullopt}, MoveRuleCase{113, KeyKind::down, 109},
+        MoveRuleCase{113, KeyKind::left, 114}, MoveRuleCase{113, KeyKind::up, std::nullopt},
         MoveRuleCase{113, KeyKind::right, std::nullopt},
         // Edges.
         MoveRuleCase{102, KeyKind::up, 106}, MoveRuleCase{102, KeyKind::down, std::nullopt},
@@ -105,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveRuleCase{106, KeyKind::ctrlleft, std::nullopt},
         MoveRuleCase{106, KeyKind::cr, std::nullopt},
         MoveRuleCase{106, KeyKind::char_, std::nullopt},
-        MoveRuleCase{106, KeyKind::pgup, std::nullopt},
-        MoveRuleCase{0, KeyKind::up, std::nullopt},
+        MoveRuleCase{106, KeyKind::pgup, std::nullopt}, MoveRuleCase{0, KeyKind::up, std::nullopt},
         MoveRuleCase{117, KeyKind::down, std::nullopt}));
 
 // Each cell's tile window covers 3 rows and 5 columns; the frame of the puzzle window and
@@ -118,10 +114,10 @@ TEST(CellUnder, FindsTheCellWhoseTileCoversTheScreenPosition) {
     std::optional<int> cell;
   };
   const Case cases[] = {
-      {6, 30, 101},  {8, 34, 101},  {6, 35, 102},  {9, 30, 105},  {7, 44, 103},
-      {17, 49, 116}, {15, 45, 116}, {14, 31, 109}, {12, 40, 111},
-      {5, 30, std::nullopt},  {6, 29, std::nullopt},  {18, 49, std::nullopt},
-      {17, 50, std::nullopt}, {0, 0, std::nullopt},   {24, 79, std::nullopt},
+      {6, 30, 101},           {8, 34, 101},          {6, 35, 102},           {9, 30, 105},
+      {7, 44, 103},           {17, 49, 116},         {15, 45, 116},          {14, 31, 109},
+      {12, 40, 111},          {5, 30, std::nullopt}, {6, 29, std::nullopt},  {18, 49, std::nullopt},
+      {17, 50, std::nullopt}, {0, 0, std::nullopt},  {24, 79, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(puzzle::cell_under(c.row, c.col), c.cell) << c.row << "," << c.col;
@@ -142,15 +138,15 @@ TEST(SlideCells, RunFromTheEmptyCellToThePressedOne) {
       {116, 115, {115}},
       {101, 104, {102, 103, 104}},
       {101, 113, {105, 109, 113}},
-      {106, 105, {105}},            // both ways from an inner cell
+      {106, 105, {105}},  // both ways from an inner cell
       {106, 108, {107, 108}},
       {106, 102, {102}},
       {106, 114, {110, 114}},
-      {116, 116, {}},               // the empty cell itself
-      {116, 111, {}},               // neither its row nor its column
+      {116, 116, {}},  // the empty cell itself
+      {116, 111, {}},  // neither its row nor its column
       {106, 101, {}},
       {104, 113, {}},
-      {116, 0, {}},                 // not cells
+      {116, 0, {}},  // not cells
       {0, 113, {}},
       {116, 117, {}},
   };

@@ -17,9 +17,9 @@
 
 namespace {
 
+using console::Tone;
 using keys::Key;
 using keys::KeyKind;
-using console::Tone;
 using puzzle_testing::Layout;
 
 const std::vector<Tone> click{{4, 880}, {4, 660}};
@@ -81,9 +81,10 @@ class HandleKey : public testing::Test {
 
 TEST_F(HandleKey, KeysWithoutAMoveOnAnUnsolvedBoardDoNothing) {
   lay_out(puzzle_testing::start_layout);
-  const Key keys[] = {Key{KeyKind::up},  Key{KeyKind::left}, Key{KeyKind::cr}, Key{KeyKind::esc},
-                      Key{KeyKind::tab}, Key{KeyKind::fkey, 1}, Key{KeyKind::otherspec},
-                      Key{KeyKind::ctrlleft}, char_key('q'), char_key('5'), char_key(' ')};
+  const Key keys[] = {Key{KeyKind::up},        Key{KeyKind::left},     Key{KeyKind::cr},
+                      Key{KeyKind::esc},       Key{KeyKind::tab},      Key{KeyKind::fkey, 1},
+                      Key{KeyKind::otherspec}, Key{KeyKind::ctrlleft}, char_key('q'),
+                      char_key('5'),           char_key(' ')};
   for (const Key& key : keys) {
     const store::FactStore facts_before = h.facts;
     const console::Frame screen_before = h.console.screen();
@@ -277,15 +278,14 @@ TEST(PointerPresses, AThreeTileSlideIsThreeClicks) {
 
 TEST(PointerPresses, ElsewhereTheyDoNothing) {
   const std::pair<int, int> places[] = {
-      {16, 47},  // the empty cell
-      {12, 40},  // a tile in neither the empty cell's row nor its column
-      {4, 28},   // the puzzle window's frame
-      {19, 51},
-      {5, 29},   // the cursor cell
-      {5, 40},   // the margin inside the frame
-      {12, 10},  // the background
-      {0, 70},   // "Arrows = move"
-      {24, 30},  // between the bottom legends
+      {16, 47},           // the empty cell
+      {12, 40},           // a tile in neither the empty cell's row nor its column
+      {4, 28},            // the puzzle window's frame
+      {19, 51}, {5, 29},  // the cursor cell
+      {5, 40},            // the margin inside the frame
+      {12, 10},           // the background
+      {0, 70},            // "Arrows = move"
+      {24, 30},           // between the bottom legends
   };
   auto h = puzzle_with(puzzle_testing::start_layout);
   for (const auto& [row, col] : places) {

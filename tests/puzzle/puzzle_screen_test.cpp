@@ -33,14 +33,16 @@ class PuzzleScreen : public testing::Test {
     ASSERT_TRUE(target);
     ASSERT_TRUE(puzzle::move_tile(h.ctx, blank, *target));
   }
-  void store_colours(int bkgrd, int p_bkgrd, int frame, int odd_face, int odd_border,
-                     int even_face, int even_border) {
+  void store_colours(int bkgrd, int p_bkgrd, int frame, int odd_face, int odd_border, int even_face,
+                     int even_border) {
     using store::ColorItem;
-    const std::pair<ColorItem, int> items[] = {
-        {ColorItem::bkgrd, bkgrd},          {ColorItem::p_bkgrd, p_bkgrd},
-        {ColorItem::frame, frame},          {ColorItem::wattr_odd_tile, odd_face},
-        {ColorItem::frattr_odd_tile, odd_border}, {ColorItem::wattr_even_tile, even_face},
-        {ColorItem::frattr_even_tile, even_border}};
+    const std::pair<ColorItem, int> items[] = {{ColorItem::bkgrd, bkgrd},
+                                               {ColorItem::p_bkgrd, p_bkgrd},
+                                               {ColorItem::frame, frame},
+                                               {ColorItem::wattr_odd_tile, odd_face},
+                                               {ColorItem::frattr_odd_tile, odd_border},
+                                               {ColorItem::wattr_even_tile, even_face},
+                                               {ColorItem::frattr_even_tile, even_border}};
     h.facts.remove_all_facts(store::FactKind::colors);
     for (const auto& [item, attr] : items) {
       h.facts.add_fact(store::Colors{item, static_cast<std::int16_t>(attr)});
@@ -103,13 +105,13 @@ TEST_F(PuzzleScreen, LaterEntriesShowTheBoardAsLeftSilentlyInTheNewColours) {
   EXPECT_EQ(screen().at(2, 2), (Cell{' ', 0x17}));
   EXPECT_EQ(screen().at(4, 28), (Cell{0xDA, 0x4E}));
   EXPECT_EQ(screen().at(5, 29), (Cell{' ', 0x20}));
-  EXPECT_EQ(screen().at(13, 41), (Cell{' ', 0x20}));   // cell 111, now empty
-  EXPECT_EQ(screen().at(7, 32), (Cell{'2', 0x3B}));    // tile 2, even, in cell 101
+  EXPECT_EQ(screen().at(13, 41), (Cell{' ', 0x20}));  // cell 111, now empty
+  EXPECT_EQ(screen().at(7, 32), (Cell{'2', 0x3B}));   // tile 2, even, in cell 101
   EXPECT_EQ(screen().at(7, 30).attr, 0x1C);
-  EXPECT_EQ(screen().at(7, 37), (Cell{'1', 0x5F}));    // tile 1, odd, in cell 102
+  EXPECT_EQ(screen().at(7, 37), (Cell{'1', 0x5F}));  // tile 1, odd, in cell 102
   EXPECT_EQ(screen().at(7, 35).attr, 0x6A);
-  EXPECT_EQ(screen().at(13, 46), (Cell{'1', 0x5F}));   // tile 11, moved into cell 112
-  EXPECT_EQ(screen().at(16, 47), (Cell{'2', 0x3B}));   // tile 12, moved into cell 116
+  EXPECT_EQ(screen().at(13, 46), (Cell{'1', 0x5F}));  // tile 11, moved into cell 112
+  EXPECT_EQ(screen().at(16, 47), (Cell{'2', 0x3B}));  // tile 12, moved into cell 116
 }
 
 TEST_F(PuzzleScreen, BorderColourZeroTakesTheFramesAway) {
@@ -140,8 +142,8 @@ TEST_F(PuzzleScreen, ManyEntriesKeepTheBoardAndTheWindowCountBounded) {
     ASSERT_EQ(h.console.window_count(), static_cast<int>(first_stack.size())) << "entry " << entry;
   }
   // Every tile still moves cleanly, the first one dealt included (tile 2, last moved here).
-  const keys::KeyKind path[] = {keys::KeyKind::down, keys::KeyKind::down, keys::KeyKind::down,
-                               keys::KeyKind::right, keys::KeyKind::right, keys::KeyKind::right};
+  const keys::KeyKind path[] = {keys::KeyKind::down,  keys::KeyKind::down,  keys::KeyKind::down,
+                                keys::KeyKind::right, keys::KeyKind::right, keys::KeyKind::right};
   for (const keys::KeyKind step : path) {
     arrow(step);
     puzzle_testing::expect_layout_on_screen(screen(), puzzle_testing::layout_of(h.facts));

@@ -11,8 +11,8 @@
 
 namespace {
 
-using keys::KeyKind;
 using console::Tone;
+using keys::KeyKind;
 using puzzle_testing::Layout;
 
 const std::vector<Tone> click{{4, 880}, {4, 660}};
@@ -23,10 +23,10 @@ TEST(RandomCell, MapsTheDrawToACellThroughRoundingAndModFifteen) {
     int cell;
   };
   const Case cases[] = {
-      {0.0, 101},    {0.004, 101},  // 0.4 rounds down
-      {0.125, 114},                 // 12.5 rounds up to 13
-      {0.14, 115},   {0.15, 101},   {0.16, 102}, {0.375, 109},
-      {0.9949, 110},                // 99.49 rounds down to 99
+      {0.0, 101},   {0.004, 101},  // 0.4 rounds down
+      {0.125, 114},                // 12.5 rounds up to 13
+      {0.14, 115},  {0.15, 101},   {0.16, 102},
+      {0.375, 109}, {0.9949, 110},  // 99.49 rounds down to 99
       {0.996, 111},                 // 99.6 rounds up to 100
   };
   for (const Case& c : cases) {
@@ -52,12 +52,11 @@ TEST(RandomDirection, MapsTheDrawToUpLeftDownRight) {
     KeyKind direction;
   };
   const Case cases[] = {
-      {0.0, KeyKind::up},     {0.04, KeyKind::up},
-      {0.125, KeyKind::left},                        // 1.25 rounds down
-      {0.25, KeyKind::right},                        // 2.5 rounds up to 3
-      {0.375, KeyKind::up},                          // 3.75 rounds up to 4
-      {0.5, KeyKind::left},   {0.6, KeyKind::down},  {0.7, KeyKind::right},
-      {0.75, KeyKind::up},                           // 7.5 rounds up to 8
+      {0.0, KeyKind::up},     {0.04, KeyKind::up},    {0.125, KeyKind::left},  // 1.25 rounds down
+      {0.25, KeyKind::right},                                                  // 2.5 rounds up to 3
+      {0.375, KeyKind::up},  // 3.75 rounds up to 4
+      {0.5, KeyKind::left},   {0.6, KeyKind::down},   {0.7, KeyKind::right},
+      {0.75, KeyKind::up},                             // 7.5 rounds up to 8
       {0.9, KeyKind::left},   {0.999, KeyKind::down},  // 9.99 rounds up to 10
   };
   for (const Case& c : cases) {
@@ -175,7 +174,7 @@ TEST(Scramble, ExpertStepWithNothingToMoveIsSilent) {
   };
   // After one move down the empty cell is 112 (r = 0.11 draws it).
   const Case cases[] = {
-      {"x is y", {0.05, 0.2}},          // 5 and 20 both give cell 106
+      {"x is y", {0.05, 0.2}},  // 5 and 20 both give cell 106
       {"x is the empty cell", {0.11, 0.02}},
   };
   for (const Case& c : cases) {

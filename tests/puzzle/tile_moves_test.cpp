@@ -196,7 +196,7 @@ TEST_F(Moves, ATileFarAwayJumpsStraightIntoTheEmptyCell) {
 TEST_F(Moves, LongRandomSequencesKeepTheBoardWholeOnScreenAndInTheFacts) {
   std::mt19937 source{2024};
   const keys::KeyKind arrows[] = {keys::KeyKind::up, keys::KeyKind::down, keys::KeyKind::left,
-                                 keys::KeyKind::right};
+                                  keys::KeyKind::right};
   for (int step = 1; step <= 3000; ++step) {
     const int blank = *puzzle::blank_cell(h.facts);
     if (step % 7 == 0) {

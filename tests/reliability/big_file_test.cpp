@@ -58,8 +58,8 @@ Timed load(const fs::path& file, const std::string& what) {
   const auto start = std::chrono::steady_clock::now();
   run.error = store::load_facts(run.facts, file);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << "[ figure   ] " << what << ", " << fs::file_size(file) / 1e6 << " MB: "
-            << (run.error ? "failed" : "loaded") << " in " << run.seconds << " s\n";
+  std::cout << "[ figure   ] " << what << ", " << fs::file_size(file) / 1e6
+            << " MB: " << (run.error ? "failed" : "loaded") << " in " << run.seconds << " s\n";
   return run;
 }
 

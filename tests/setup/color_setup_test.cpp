@@ -59,8 +59,8 @@ struct ColorSetup : Headless {
   }
   // Screen position of a tile's top-left corner, from the cell it lies in.
   std::pair<int, int> tile_corner(int tile) const {
-    const auto db = facts.first_if<store::Db>(
-        [tile](const store::Db& d) { return d.window == 100 + tile; });
+    const auto db =
+        facts.first_if<store::Db>([tile](const store::Db& d) { return d.window == 100 + tile; });
     const auto place = db ? puzzle::cell_position(db->cell) : std::nullopt;
     return place ? std::pair{place->row, place->col} : std::pair{-1, -1};
   }
@@ -161,13 +161,13 @@ TEST(ColorSetupDialogue, StoresTheChosenColoursAndTheNextEntryShowsThem) {
   h.draw_puzzle();
   const auto board_before = h.facts.all<store::Db>();
   h.device.push_keys(script({
-      keys::right, keys::enter,              // screen: 0x07 -> 0x17
-      keys::down, keys::down, keys::enter,   // puzzle background: 0x00 -> 0x02
-      keys::left, keys::enter,               // puzzle frame: 0x70 -> 0x60
-      keys::down, keys::enter,               // odd faces: 0x70 -> 0x71
-      keys::right, keys::right, keys::enter, // odd borders: 0x07 -> 0x27
-      keys::left, keys::down, keys::enter,   // even faces: 0x70 -> 0x61
-      keys::up, keys::enter,                 // even borders: 0x07 -> 0x06
+      keys::right, keys::enter,               // screen: 0x07 -> 0x17
+      keys::down, keys::down, keys::enter,    // puzzle background: 0x00 -> 0x02
+      keys::left, keys::enter,                // puzzle frame: 0x70 -> 0x60
+      keys::down, keys::enter,                // odd faces: 0x70 -> 0x71
+      keys::right, keys::right, keys::enter,  // odd borders: 0x07 -> 0x27
+      keys::left, keys::down, keys::enter,    // even faces: 0x70 -> 0x61
+      keys::up, keys::enter,                  // even borders: 0x07 -> 0x06
   }));
   EXPECT_TRUE(setup::color_setup(h.ctx));
   // clang-format off
@@ -199,8 +199,8 @@ TEST(ColorSetupDialogue, StoresTheChosenColoursAndTheNextEntryShowsThem) {
 TEST(ColorSetupDialogue, ABorderOfZeroRemovesThatFrame) {
   ColorSetup h;
   h.draw_puzzle();
-  h.device.push_keys(script({repeated(keys::esc, 4), repeated(keys::up, 7), keys::enter,
-                             repeated(keys::esc, 2)}));
+  h.device.push_keys(
+      script({repeated(keys::esc, 4), repeated(keys::up, 7), keys::enter, repeated(keys::esc, 2)}));
   setup::color_setup(h.ctx);
   EXPECT_EQ(colours(h.facts)[4], (store::Colors{ColorItem::frattr_odd_tile, 0}));
 
@@ -249,8 +249,8 @@ TEST_P(ColorSetupStep, PreviewsOnTheRightWindows) {
     EXPECT_EQ(screen.text(row, 52), std::string(28, ' ')) << "instructions left on row " << row;
   }
   for (int tile = 1; tile <= 15; ++tile) {
-    const bool shown = std::find(v.tiles_shown.begin(), v.tiles_shown.end(), tile) !=
-                       v.tiles_shown.end();
+    const bool shown =
+        std::find(v.tiles_shown.begin(), v.tiles_shown.end(), tile) != v.tiles_shown.end();
     EXPECT_EQ(h.tile_framed_on_screen(tile), shown) << "tile " << tile;
   }
 }

@@ -72,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EnterAlone", {5}, "\r", {5}, {5}},
         Case{"ZeroSilencesTheNextSweep", {5}, "0\r\r", {5, 0}, {0}},
         Case{"BlanksAroundTheNumber", {5}, " 12 \r\r", {5, 12}, {12}},
-        Case{"TrailingLetter", {5}, "12a\r", {5}, {5}},
-        Case{"PlusSign", {5}, "+12\r", {5}, {5}},
+        Case{"TrailingLetter", {5}, "12a\r", {5}, {5}}, Case{"PlusSign", {5}, "+12\r", {5}, {5}},
         Case{"BlankAfterMinus", {5}, "- 12\r", {5}, {5}},
         Case{"OutOfRange", {5}, "40000\r", {5}, {5}},
         // A negative setting is kept as typed; the sweep plays it as 0, "no sound".

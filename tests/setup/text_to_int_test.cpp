@@ -28,8 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"007", 7}, Case{"32767", 32767}, Case{"-32768", -32768}, Case{"5   ", 5},
         // out of range, including runs of digits far too long for any integer type
         Case{"32768", std::nullopt}, Case{"-32769", std::nullopt}, Case{"40000", std::nullopt},
-        Case{"99999999999999999999999", std::nullopt},
-        Case{"-00000000000000000000032768", -32768},
+        Case{"99999999999999999999999", std::nullopt}, Case{"-00000000000000000000032768", -32768},
         // not a whole number
         Case{"", std::nullopt}, Case{"   ", std::nullopt}, Case{"-", std::nullopt},
         Case{"+12", std::nullopt}, Case{"12a", std::nullopt}, Case{"a12", std::nullopt},

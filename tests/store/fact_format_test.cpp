@@ -122,8 +122,7 @@ class RejectedLine : public testing::TestWithParam<Rejected> {};
 TEST_P(RejectedLine, ReportsWhereAndWhy) {
   auto parsed = parse_fact_line(GetParam().line);
   ASSERT_TRUE(std::holds_alternative<LineProblem>(parsed));
-  EXPECT_EQ(std::get<LineProblem>(parsed),
-            (LineProblem{GetParam().column, GetParam().message}));
+  EXPECT_EQ(std::get<LineProblem>(parsed), (LineProblem{GetParam().column, GetParam().message}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, RejectedLine, testing::ValuesIn(rejected));

@@ -12,8 +12,8 @@ std::string kavrin_binary() {
 Launch game_launch(const std::filesystem::path& dir) {
   Launch launch;
   launch.program = kavrin_binary();
-  launch.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"},
-                        {"LC_ALL", "C.UTF-8"}};
+  launch.environment = {
+      {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"LC_ALL", "C.UTF-8"}};
   launch.dir = dir;
   launch.plain_cells = PlainCells::pc_grey_on_black;
   return launch;

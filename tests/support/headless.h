@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "context/context.h"
 #include "common/random.h"
 #include "console/console.h"
 #include "console/headless_device.h"
+#include "context/context.h"
 #include "store/fact_store.h"
 
 namespace testing_support {

@@ -89,8 +89,8 @@ termios shell_modes() {
   modes.c_oflag = OPOST | ONLCR;
   modes.c_cflag = CS8 | CREAD | B38400;
   modes.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL | ECHOKE;
-  const cc_t defaults[][2] = {{VINTR, 3},  {VQUIT, 28}, {VERASE, 127}, {VKILL, 21}, {VEOF, 4},
-                              {VSTART, 17}, {VSTOP, 19}, {VSUSP, 26}, {VMIN, 1},  {VTIME, 0}};
+  const cc_t defaults[][2] = {{VINTR, 3},   {VQUIT, 28}, {VERASE, 127}, {VKILL, 21}, {VEOF, 4},
+                              {VSTART, 17}, {VSTOP, 19}, {VSUSP, 26},   {VMIN, 1},   {VTIME, 0}};
   for (const auto& [index, value] : defaults) modes.c_cc[index] = value;
   cfsetispeed(&modes, B38400);
   cfsetospeed(&modes, B38400);

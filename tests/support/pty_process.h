@@ -51,7 +51,7 @@ struct Launch {
   StartModes start_modes = StartModes::shell;
   PlainCells plain_cells = PlainCells::emulator_default;
   Answers answers = Answers::libvterm;
-  std::string before;  // what the "shell" had on the screen before the program started
+  std::string before;             // what the "shell" had on the screen before the program started
   std::size_t address_space = 0;  // the program's limit in bytes (RLIMIT_AS); 0: none
 };
 

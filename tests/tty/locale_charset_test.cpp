@@ -33,8 +33,8 @@ TEST(LocaleCharset, UpperHalfOfEachKindOfCodeset) {
       {"ISO-8859-15", false, true, 0xA4, U'\u20AC'},
       {"KOI8-R", false, true, 0xC1, U'\u0430'},
       {"CP1252", false, true, 0x80, U'\u20AC'},
-      {"CP1252", false, true, 0x81, 0},        // a hole in the set
-      {"EUC-JP", false, true, 0xA4, 0},        // a lead byte is no character alone
+      {"CP1252", false, true, 0x81, 0},  // a hole in the set
+      {"EUC-JP", false, true, 0xA4, 0},  // a lead byte is no character alone
       {"NO-SUCH-CODESET", false, false, 0, 0},
   };
   for (const Case& c : cases) {

@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<RestingSpeaker> resting;
   if (std::getenv("PTY_ECHO_RESTING_SPEAKER")) resting = std::make_unique<RestingSpeaker>();
   RestingSpeaker* speaker = resting.get();
-  auto device = tty::TerminalDevice::open(
-      STDIN_FILENO, STDOUT_FILENO, std::move(resting), error,
-      no_mouse ? vt::MouseReporting::off : vt::MouseReporting::on);
+  auto device =
+      tty::TerminalDevice::open(STDIN_FILENO, STDOUT_FILENO, std::move(resting), error,
+                                no_mouse ? vt::MouseReporting::off : vt::MouseReporting::on);
   if (!device) {
     std::fprintf(stderr, "pty_echo_program: %s\n", error.c_str());
     return 1;

@@ -115,6 +115,7 @@ TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
   VtermScreen& vt = session.screen();
   ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << vt.all_text();
 
+  // clang-format off
   const std::vector<TypedKey> literal_keys = {
       {"a", "97"}, {"\r", "13"}, {"\x03", "3"}, {"\x1a", "26"}, {"\x7f", "8"},
       {"\x08", "127"}, {"\x1b", "27"}, {"\x1b[A", "0:72"}, {"\x1bOB", "0:80"},
@@ -123,6 +124,7 @@ TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
       {"\x1bx", "0:45"}, {"\x1b\x1b[A", "0:152"}, {"\x1b\x1b", "0:1"}, {"\xc3\xa9", "130"},
       {"\x1b[7^", "0:119"}, {"\x1b\t", "0:15"}, {"\n", "10"},
   };
+  // clang-format on
   int count = 0;
   for (const TypedKey& key : literal_keys) {
     session.send(key.bytes);
@@ -138,15 +140,13 @@ TEST(TerminalDevice, DecodesTypedKeysAndRestoresTheTerminalAtTheEnd) {
     std::string echoed;
   };
   const std::vector<EncodedKey> encoded_keys = {
-      {VTERM_KEY_UP, VTERM_MOD_NONE, "0:72"},       {VTERM_KEY_HOME, VTERM_MOD_NONE, "0:71"},
-      {VTERM_KEY_END, VTERM_MOD_CTRL, "0:117"},     {VTERM_KEY_PAGEDOWN, VTERM_MOD_CTRL, "0:118"},
-      {VTERM_KEY_DEL, VTERM_MOD_NONE, "0:83"},      {VTERM_KEY_INS, VTERM_MOD_ALT, "0:162"},
-      {function_key(5), VTERM_MOD_CTRL, "0:98"},
-      {function_key(12), VTERM_MOD_SHIFT, "0:136"},
-      {function_key(1), VTERM_MOD_ALT, "0:104"},
-      {VTERM_KEY_BACKSPACE, VTERM_MOD_CTRL, "127"}, {VTERM_KEY_BACKSPACE, VTERM_MOD_NONE, "8"},
-      {VTERM_KEY_TAB, VTERM_MOD_SHIFT, "0:15"},     {VTERM_KEY_ENTER, VTERM_MOD_NONE, "13"},
-      {VTERM_KEY_ESCAPE, VTERM_MOD_NONE, "27"},
+      {VTERM_KEY_UP, VTERM_MOD_NONE, "0:72"},     {VTERM_KEY_HOME, VTERM_MOD_NONE, "0:71"},
+      {VTERM_KEY_END, VTERM_MOD_CTRL, "0:117"},   {VTERM_KEY_PAGEDOWN, VTERM_MOD_CTRL, "0:118"},
+      {VTERM_KEY_DEL, VTERM_MOD_NONE, "0:83"},    {VTERM_KEY_INS, VTERM_MOD_ALT, "0:162"},
+      {function_key(5), VTERM_MOD_CTRL, "0:98"},  {function_key(12), VTERM_MOD_SHIFT, "0:136"},
+      {function_key(1), VTERM_MOD_ALT, "0:104"},  {VTERM_KEY_BACKSPACE, VTERM_MOD_CTRL, "127"},
+      {VTERM_KEY_BACKSPACE, VTERM_MOD_NONE, "8"}, {VTERM_KEY_TAB, VTERM_MOD_SHIFT, "0:15"},
+      {VTERM_KEY_ENTER, VTERM_MOD_NONE, "13"},    {VTERM_KEY_ESCAPE, VTERM_MOD_NONE, "27"},
   };
   for (const EncodedKey& key : encoded_keys) {
     session.type_key(key.key, key.mod);
@@ -239,9 +239,9 @@ TEST(TerminalDevice, LetsTheSpeakerRestWhileItWaitsForAKey) {
 // Every signal whose default action ends the process (signal(7)), crash signals included:
 // the terminal is given back first, and the program still dies of that signal.
 std::vector<int> ending_signals() {
-  std::vector<int> signals = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGABRT, SIGSEGV, SIGBUS,
-                              SIGFPE,  SIGILL,  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
-                              SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,    SIGTRAP, SIGIO};
+  std::vector<int> signals = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT, SIGABRT, SIGSEGV,   SIGBUS,
+                              SIGFPE,  SIGILL,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                              SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP, SIGIO};
 #ifdef SIGPWR
   signals.push_back(SIGPWR);
 #endif
@@ -488,8 +488,8 @@ TEST(TerminalDevice, ColourDepthAndScreenFollowTheTerminalType) {
       {"xterm", "", Answers::libvterm, true, ColorMode::truecolor, true, -1, false},
       {"xterm", "", Answers::device_attributes_only, true, ColorMode::ansi16, true, 12, false},
       {"xterm", "", Answers::none, true, ColorMode::ansi16, true, 12, false},
-      {"xterm-256color", "", Answers::device_attributes_only, true, ColorMode::palette256, true,
-       63, false},
+      {"xterm-256color", "", Answers::device_attributes_only, true, ColorMode::palette256, true, 63,
+       false},
       {"xterm-direct", "", Answers::libvterm, false, ColorMode::truecolor, true, -1, false},
       {"xterm", "24bit", Answers::libvterm, false, ColorMode::truecolor, true, -1, false},
       {"linux", "truecolor", Answers::libvterm, false, ColorMode::linux_console, false, 4, true},
@@ -498,16 +498,16 @@ TEST(TerminalDevice, ColourDepthAndScreenFollowTheTerminalType) {
     Launch launch = echo_program(c.term, c.colorterm);
     launch.answers = c.answers;
     PtyScreen session(launch);
-    const std::string name = c.term + " " + c.colorterm + " answers " +
-                             std::to_string(static_cast<int>(c.answers));
+    const std::string name =
+        c.term + " " + c.colorterm + " answers " + std::to_string(static_cast<int>(c.answers));
     ASSERT_TRUE(session.started());
     VtermScreen& vt = session.screen();
     ASSERT_TRUE(session.wait_until([&] { return drawn_at(vt, 0, 0); })) << name;
     EXPECT_EQ(session.output().find("\x1bP$qm") != std::string::npos, c.asked) << name;
     EXPECT_EQ(vt.alternate_screen(), c.alternate_screen) << name;
     // The Linux console reports the mouse only in the old form: it is not asked to.
-    EXPECT_EQ(vt.mouse_mode(), c.mode == ColorMode::linux_console ? VTERM_PROP_MOUSE_NONE
-                                                                   : VTERM_PROP_MOUSE_CLICK)
+    EXPECT_EQ(vt.mouse_mode(),
+              c.mode == ColorMode::linux_console ? VTERM_PROP_MOUSE_NONE : VTERM_PROP_MOUSE_CLICK)
         << name;
     const VTermScreenCell light_blue = vt.cell(2, 1 + 9 * 2);
     EXPECT_EQ(colour_error(vt, light_blue, 0x09, c.mode), "") << name;
@@ -525,7 +525,8 @@ TEST(TerminalDevice, ColourDepthAndScreenFollowTheTerminalType) {
     EXPECT_TRUE(vt.cursor_visible()) << name;
     if (!c.alternate_screen) {
       EXPECT_EQ(trimmed(vt.all_text()).find_first_not_of(" \n"), std::string::npos)
-          << name << ": the screen is cleared on the way out\n" << vt.all_text();
+          << name << ": the screen is cleared on the way out\n"
+          << vt.all_text();
     }
   }
 }

@@ -57,7 +57,7 @@ std::map<int, std::string> board_on_screen(const PtyScreen& game) {
 
 // The start board: 1 and 2, 14 and 15 exchanged, the empty cell bottom right.
 std::map<int, std::string> start_board() {
-  const std::array<const char*, 16> labels{"2", "1", "3", "4", "5", "6", "7", "8",
+  const std::array<const char*, 16> labels{"2", "1",  "3",  "4",  "5",  "6",  "7",  "8",
                                            "9", "10", "11", "12", "13", "15", "14", ""};
   std::map<int, std::string> board;
   for (int i = 0; i < 16; ++i) board[101 + i] = labels[i];
@@ -70,9 +70,7 @@ bool shell_modes_back(const termios& modes) {
   return (modes.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
 }
 
-bool exited_with(const std::optional<int>& status, int code) {
-  return exit_code(status) == code;
-}
+bool exited_with(const std::optional<int>& status, int code) { return exit_code(status) == code; }
 
 bool hung_up_or_failed(const std::optional<int>& status) {
   return end_signal(status) == SIGHUP || exited_with(status, 1);
@@ -88,7 +86,7 @@ std::string describe(const std::optional<int>& status) {
 
 struct HangUpCase {
   const char* where;
-  std::string keys;         // brings the game to the place of the hang-up
+  std::string keys;  // brings the game to the place of the hang-up
   bool (*ready)(const PtyScreen&);
   Hangup hangup;
   std::string settings = "duration(2)\n";  // duration(20): a sweep of more than 7 seconds
@@ -132,16 +130,17 @@ bool notice_shown(const PtyScreen& game) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, HangUp,
-    testing::Values(HangUpCase{"menu", "", menu_shown, Hangup::default_action},
-                    HangUpCase{"menu", "", menu_shown, Hangup::ignored},
-                    HangUpCase{"dealing", "w", dealing, Hangup::default_action},
-                    HangUpCase{"dealing", "w", dealing, Hangup::ignored},
-                    HangUpCase{"play", "w", playing, Hangup::default_action},
-                    HangUpCase{"play", "w", playing, Hangup::ignored},
-                    HangUpCase{"a tone", "s", sweeping, Hangup::ignored, "duration(20)\n"},
-                    HangUpCase{"typing a line", "s", typing, Hangup::ignored},
-                    HangUpCase{"the enlarge notice", "", notice_shown, Hangup::ignored,
-                               "duration(2)\n", {20, 60}}));
+    testing::Values(
+        HangUpCase{"menu", "", menu_shown, Hangup::default_action},
+        HangUpCase{"menu", "", menu_shown, Hangup::ignored},
+        HangUpCase{"dealing", "w", dealing, Hangup::default_action},
+        HangUpCase{"dealing", "w", dealing, Hangup::ignored},
+        HangUpCase{"play", "w", playing, Hangup::default_action},
+        HangUpCase{"play", "w", playing, Hangup::ignored},
+        HangUpCase{"a tone", "s", sweeping, Hangup::ignored, "duration(20)\n"},
+        HangUpCase{"typing a line", "s", typing, Hangup::ignored},
+        HangUpCase{
+            "the enlarge notice", "", notice_shown, Hangup::ignored, "duration(2)\n", {20, 60}}));
 
 // --- a long tone ---------------------------------------------------------------------------
 
@@ -270,10 +269,10 @@ TEST_P(TerminalStopsReading, TheGameStillEnds) {
 }
 
 // A session leader is never stopped: SIGTSTP gives the terminal back and takes it again.
-INSTANTIATE_TEST_SUITE_P(
-    Stalls, TerminalStopsReading,
-    testing::Values(StallCase{"left alone", 0, 0}, StallCase{"SIGTERM", SIGTERM, SIGTERM},
-                    StallCase{"SIGTSTP", SIGTSTP, 0}));
+INSTANTIATE_TEST_SUITE_P(Stalls, TerminalStopsReading,
+                         testing::Values(StallCase{"left alone", 0, 0},
+                                         StallCase{"SIGTERM", SIGTERM, SIGTERM},
+                                         StallCase{"SIGTSTP", SIGTSTP, 0}));
 
 // --- the enlarge notice --------------------------------------------------------------------
 
@@ -450,9 +449,9 @@ bool legends_shown(const PtyScreen& game) { return game.screen().text(0, 0, 8) =
 struct StopCase {
   const char* where;
   std::string keys;
-  bool (*started)(const PtyScreen&);   // the tones have begun: stop now
-  bool (*redrawn)(const PtyScreen&);   // what only a full redraw puts back after SIGCONT
-  std::string to_quit;                    // from where it was stopped back to the menu
+  bool (*started)(const PtyScreen&);  // the tones have begun: stop now
+  bool (*redrawn)(const PtyScreen&);  // what only a full redraw puts back after SIGCONT
+  std::string to_quit;                // from where it was stopped back to the menu
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.where; }
@@ -494,10 +493,10 @@ TEST_P(StopAndContinue, DuringATone) {
   EXPECT_EQ(dir.read("tiles.sys"), "duration(20)\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tones, StopAndContinue,
-    testing::Values(StopCase{"the sweep", "s", sweeping, typing, "\r"},
-                    StopCase{"the clicks of the deal", "w", legends_shown, dealt, "m"}));
+INSTANTIATE_TEST_SUITE_P(Tones, StopAndContinue,
+                         testing::Values(StopCase{"the sweep", "s", sweeping, typing, "\r"},
+                                         StopCase{"the clicks of the deal", "w", legends_shown,
+                                                  dealt, "m"}));
 
 // --- the stop race -------------------------------------------------------------------------
 

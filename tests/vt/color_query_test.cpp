@@ -32,6 +32,7 @@ TEST(ColorQuery, AskedOnlyWhereTheEnvironmentLeavesTheDepthOpen) {
     const char* colorterm;
     bool settled;
   };
+  // clang-format off
   const Case cases[] = {
       {"xterm", "", false},          {"xterm-256color", "", false},
       {"screen", "", false},         {"tmux-256color", "", false},
@@ -40,6 +41,7 @@ TEST(ColorQuery, AskedOnlyWhereTheEnvironmentLeavesTheDepthOpen) {
       {"xterm-direct", "", true},    {"foot-direct", "", true},
       {"linux", "", true},           {"linux-16color", "", true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(vt::color_depth_settled(c.term, c.colorterm), c.settled)
         << "TERM=" << c.term << " COLORTERM=" << c.colorterm;
@@ -56,9 +58,9 @@ TEST(ColorQuery, OnlyAnAnswerHoldingTheColourAskedShowsTrueColour) {
       {"1$r38:2:10:20:30m", true},     // libvterm 0.1.4
       {"1$r0;38;2;10;20;30m", true},   // the same in semicolons
       {"1$r0;1;38:2::10:20:30;48:5:4m", true},
-      {"1$r0;38:5:16m", false},        // xterm with directColor off: its palette
-      {"1$r0m", false},                // the pen was not kept
-      {"0$r", false},                  // request not understood
+      {"1$r0;38:5:16m", false},  // xterm with directColor off: its palette
+      {"1$r0m", false},          // the pen was not kept
+      {"0$r", false},            // request not understood
       {"1$r0;38:2::10:20:31m", false},
       {"1$r38;2;10;20m", false},
       {"1$r38:2::10:20m", false},
@@ -188,7 +190,8 @@ TEST(TerminalReplies, EscWaitInsideAnAnswerKeepsWaitingForItsRest) {
     got += keys.esc_timeout();
     got += keys.feed(c.after_wait);
     got += keys.esc_timeout();
-    EXPECT_EQ(shown_bytes(got), shown_bytes(c.keys)) << shown_bytes(c.before_wait) << " | " << shown_bytes(c.after_wait);
+    EXPECT_EQ(shown_bytes(got), shown_bytes(c.keys))
+        << shown_bytes(c.before_wait) << " | " << shown_bytes(c.after_wait);
   }
 }
 

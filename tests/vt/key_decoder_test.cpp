@@ -43,6 +43,7 @@ struct Case {
 const std::vector<Case> sequences = {
     // Ordinary keys; Enter is CR, Ctrl+J (LF) the PC's character 10, Ctrl+letters their
     // control codes.
+    // clang-format off
     {"a", "a"}, {"Z", "Z"}, {"\r", "\r"}, {"\n", "\n"}, {"\t", "\t"}, {"\x03", "\x03"},
     {"\x1a", "\x1a"}, {"\0"s, ext(3)},
     // Arrows, CSI and SS3.
@@ -132,10 +133,12 @@ const std::vector<Case> sequences = {
     {"\x1b[A", ext(72)}, {"\x1b[B", ext(80)}, {"\x1b[C", ext(77)}, {"\x1b[D", ext(75)},
     {"\x1b[1~", ext(71)}, {"\x1b[4~", ext(79)}, {"\x1b[21~", ext(68)}, {"\xc3\xb1", "\xa4"},
 };
+// clang-format on
 
 TEST(KeyDecoder, DecodesEveryFamilyOfSequence) {
   for (const Case& c : sequences) {
-    EXPECT_EQ(shown_bytes(decode(c.bytes)), shown_bytes(c.keys)) << "bytes: " << shown_bytes(c.bytes);
+    EXPECT_EQ(shown_bytes(decode(c.bytes)), shown_bytes(c.keys))
+        << "bytes: " << shown_bytes(c.bytes);
   }
 }
 
@@ -148,7 +151,8 @@ TEST(KeyDecoder, DecodesSequencesSplitAcrossFeeds) {
       std::string keys = drain(decoder);
       decoder.feed(std::string_view(c.bytes).substr(cut));
       keys += drain(decoder);
-      EXPECT_EQ(shown_bytes(keys), shown_bytes(c.keys)) << "bytes: " << shown_bytes(c.bytes) << " cut at " << cut;
+      EXPECT_EQ(shown_bytes(keys), shown_bytes(c.keys))
+          << "bytes: " << shown_bytes(c.bytes) << " cut at " << cut;
       EXPECT_FALSE(decoder.pending()) << shown_bytes(c.bytes);
     }
   }
@@ -177,15 +181,15 @@ struct TimeoutCase {
 
 TEST(KeyDecoder, EscWaitDecidesWhatAPendingPrefixMeans) {
   const std::vector<TimeoutCase> cases = {
-      {"\x1b", "", "\x1b"},                       // the Esc key
-      {"a\x1b", "a", "\x1b"},                     // Esc after another key in the same read
-      {"\x1b\x1b", "", ext(1)},                   // Alt+Esc
-      {"\x1bO", "", ext(24)},                     // Alt+O
-      {"\x1b[", "", ""},                          // the start of a CSI: nothing
+      {"\x1b", "", "\x1b"},      // the Esc key
+      {"a\x1b", "a", "\x1b"},    // Esc after another key in the same read
+      {"\x1b\x1b", "", ext(1)},  // Alt+Esc
+      {"\x1bO", "", ext(24)},    // Alt+O
+      {"\x1b[", "", ""},         // the start of a CSI: nothing
       {"\x1b[1;", "", ""},
       {"\x1b[[", "", ""},
       {"\x1b\x1b[", "", ""},
-      {"\xc3", "", ""},                           // half a UTF-8 character
+      {"\xc3", "", ""},  // half a UTF-8 character
       {"\x1b[A\x1b", ext(72), "\x1b"},
   };
   for (const TimeoutCase& c : cases) {
@@ -194,7 +198,8 @@ TEST(KeyDecoder, EscWaitDecidesWhatAPendingPrefixMeans) {
     EXPECT_EQ(shown_bytes(drain(decoder)), shown_bytes(c.keys_before)) << shown_bytes(c.before);
     EXPECT_TRUE(decoder.pending()) << shown_bytes(c.before);
     decoder.esc_timeout();
-    EXPECT_EQ(shown_bytes(drain(decoder)), shown_bytes(c.keys_after_timeout)) << shown_bytes(c.before);
+    EXPECT_EQ(shown_bytes(drain(decoder)), shown_bytes(c.keys_after_timeout))
+        << shown_bytes(c.before);
     EXPECT_FALSE(decoder.pending()) << shown_bytes(c.before);
   }
 }
@@ -216,9 +221,8 @@ TEST(KeyDecoder, BackspaceIsTheTerminalsEraseByteAndTheOtherIsCtrlBackspace) {
     std::string keys;
   };
   const std::vector<BackspaceCase> cases = {
-      {0x7F, "\x7f", "\x08"}, {0x7F, "\x08", "\x7f"},
-      {0x08, "\x08", "\x08"}, {0x08, "\x7f", "\x7f"},
-      {0x7F, "\x1b[127;5u", "\x7f"}, {0x08, "\x1b[127;5u", "\x7f"},
+      {0x7F, "\x7f", "\x08"}, {0x7F, "\x08", "\x7f"},        {0x08, "\x08", "\x08"},
+      {0x08, "\x7f", "\x7f"}, {0x7F, "\x1b[127;5u", "\x7f"}, {0x08, "\x1b[127;5u", "\x7f"},
   };
   for (const BackspaceCase& c : cases) {
     EXPECT_EQ(shown_bytes(decode(c.bytes, c.erase)), shown_bytes(c.keys))
@@ -244,16 +248,17 @@ TEST(KeyDecoder, SingleByteCharsetIsReadInThatCharset) {
       {"ISO-8859-1", "\xa4\x80", ""},          // ¤ and a C1 control: the PC has neither
       {"ISO-8859-1", "\x1b\xe9", ""},          // Alt+é: no PC key
       {"ISO-8859-1", "a\x1b[A\xe9", "a" + ext(72) + "\x82"},
-      {"ISO-8859-15", "\xa4", ""},              // €
+      {"ISO-8859-15", "\xa4", ""},             // €
       {"ISO-8859-7", "\xe1\xf0", "\xe0\xe3"},  // Greek α π
-      {"KOI8-R", "\xc1", ""},                   // Cyrillic а
+      {"KOI8-R", "\xc1", ""},                  // Cyrillic а
   };
   for (const CharsetCase& c : cases) {
     const auto charset = tty::charset_of_codeset(c.codeset);
     ASSERT_TRUE(charset.upper_half.has_value()) << c.codeset << ": iconv does not know it";
     KeyDecoder decoder(0x7F, charset.upper_half);
     decoder.feed(c.bytes);
-    EXPECT_EQ(shown_bytes(drain(decoder)), shown_bytes(c.keys)) << c.codeset << ": " << shown_bytes(c.bytes);
+    EXPECT_EQ(shown_bytes(drain(decoder)), shown_bytes(c.keys))
+        << c.codeset << ": " << shown_bytes(c.bytes);
     EXPECT_FALSE(decoder.pending()) << c.codeset << ": " << shown_bytes(c.bytes);
   }
 }
@@ -312,9 +317,12 @@ const std::vector<MouseCase> mouse_reports = {
     {"\x1b[<0;80;25M", {press(24, 79)}},
     {"\x1b[<0;41;13M", {press(12, 40)}},
     // Shift, Alt and Ctrl with the button are still a press of it.
-    {"\x1b[<4;2;3M", {press(2, 1)}}, {"\x1b[<8;2;3M", {press(2, 1)}},
-    {"\x1b[<16;2;3M", {press(2, 1)}}, {"\x1b[<28;2;3M", {press(2, 1)}},
+    {"\x1b[<4;2;3M", {press(2, 1)}},
+    {"\x1b[<8;2;3M", {press(2, 1)}},
+    {"\x1b[<16;2;3M", {press(2, 1)}},
+    {"\x1b[<28;2;3M", {press(2, 1)}},
     // Releases, the other buttons, the wheel, motion with and without a button.
+    // clang-format off
     {"\x1b[<0;2;3m", {}}, {"\x1b[<1;2;3M", {}}, {"\x1b[<2;2;3M", {}}, {"\x1b[<3;2;3M", {}},
     {"\x1b[<64;2;3M", {}}, {"\x1b[<65;2;3M", {}}, {"\x1b[<66;2;3M", {}},
     {"\x1b[<32;2;3M", {}}, {"\x1b[<35;2;3M", {}}, {"\x1b[<128;2;3M", {}},
@@ -338,12 +346,14 @@ const std::vector<MouseCase> mouse_reports = {
     {"\x1b[M !!q\x1b[M#!!", {press(0, 0), 'q'}},
     {"\x1b[<64;9;9M\x1b[<0;9;9Mz", {press(8, 8), 'z'}},
 };
+// clang-format on
 
 TEST(KeyDecoder, MouseReportsGivePressesOfThePrimaryButtonOnly) {
   for (const MouseCase& c : mouse_reports) {
     KeyDecoder decoder;
     decoder.feed(c.bytes);
-    EXPECT_EQ(shown_bytes(drain_codes(decoder)), shown_bytes(c.codes)) << "bytes: " << shown_bytes(c.bytes);
+    EXPECT_EQ(shown_bytes(drain_codes(decoder)), shown_bytes(c.codes))
+        << "bytes: " << shown_bytes(c.bytes);
     EXPECT_FALSE(decoder.pending()) << shown_bytes(c.bytes);
   }
 }
@@ -357,7 +367,8 @@ TEST(KeyDecoder, MouseReportsSplitAcrossFeedsDecodeTheSame) {
       std::vector<int> codes = drain_codes(decoder);
       decoder.feed(std::string_view(c.bytes).substr(cut));
       for (const int code : drain_codes(decoder)) codes.push_back(code);
-      EXPECT_EQ(shown_bytes(codes), shown_bytes(c.codes)) << "bytes: " << shown_bytes(c.bytes) << " cut at " << cut;
+      EXPECT_EQ(shown_bytes(codes), shown_bytes(c.codes))
+          << "bytes: " << shown_bytes(c.bytes) << " cut at " << cut;
       EXPECT_FALSE(decoder.pending()) << shown_bytes(c.bytes) << " cut at " << cut;
     }
   }
@@ -372,12 +383,14 @@ TEST(KeyDecoder, AnUnfinishedMouseReportIsDroppedAfterTheEscWait) {
     decoder.esc_timeout();
     EXPECT_EQ(shown_bytes(drain_codes(decoder)), "") << shown_bytes(bytes);
     decoder.feed("k");
-    EXPECT_EQ(shown_bytes(drain_codes(decoder)), shown_bytes(std::vector<int>{'k'})) << shown_bytes(bytes);
+    EXPECT_EQ(shown_bytes(drain_codes(decoder)), shown_bytes(std::vector<int>{'k'}))
+        << shown_bytes(bytes);
   }
 }
 
 // In a larger terminal the screen stands centred: a press is placed by the screen's corner,
 // and one beside the screen is dropped.
+// clang-format off
 TEST(KeyDecoder, PressesAreCountedFromTheScreensCorner) {
   const std::vector<MouseCase> cases = {
       {"\x1b[<0;11;4M", {press(0, 0)}},    {"\x1b[<0;90;28M", {press(24, 79)}},
@@ -385,11 +398,13 @@ TEST(KeyDecoder, PressesAreCountedFromTheScreensCorner) {
       {"\x1b[<0;11;3M", {}},               {"\x1b[<0;91;28M", {}},
       {"\x1b[<0;90;29M", {}},              {"\x1b[<0;1;1M", {}},
   };
+  // clang-format on
   KeyDecoder decoder;
   decoder.set_origin(3, 10);  // a 31 x 100 terminal
   for (const MouseCase& c : cases) {
     decoder.feed(c.bytes);
-    EXPECT_EQ(shown_bytes(drain_codes(decoder)), shown_bytes(c.codes)) << "bytes: " << shown_bytes(c.bytes);
+    EXPECT_EQ(shown_bytes(drain_codes(decoder)), shown_bytes(c.codes))
+        << "bytes: " << shown_bytes(c.bytes);
   }
   decoder.set_origin(0, 0);
   decoder.feed("\x1b[<0;1;1M");

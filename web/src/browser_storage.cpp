@@ -9,6 +9,7 @@ namespace {
 
 // The JavaScript returns 1 on failure and keeps the reason for kavrin_storage_reason(). The
 // mount itself is browser_storage.js's, most often begun before main().
+// clang-format off
 EM_ASYNC_JS(int, kavrin_storage_mount, (const char* dir), {
   var path = UTF8ToString(dir);
   var early = Module.kavrinEarlyMount;
@@ -18,18 +19,24 @@ EM_ASYNC_JS(int, kavrin_storage_mount, (const char* dir), {
   Module.kavrinStorageReason = reason;
   return reason ? 1 : 0;
 });
+// clang-format on
 
+// clang-format off
 EM_ASYNC_JS(int, kavrin_storage_sync, (), {
   var error = await new Promise(function (resolve) { FS.syncfs(false, resolve); });
   Module.kavrinStorageReason = error ? String(error.message || error) : "";
   return error ? 1 : 0;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, kavrin_storage_reason, (char* buffer, int size), {
   stringToUTF8(Module.kavrinStorageReason || "unknown", buffer, size);
 });
+// clang-format on
 
 // The page may have started the fetch already, while the program was loading.
+// clang-format off
 EM_ASYNC_JS(int, kavrin_storage_fetch, (const char* url, const char* path), {
   try {
     var address = UTF8ToString(url);
@@ -43,6 +50,7 @@ EM_ASYNC_JS(int, kavrin_storage_fetch, (const char* url, const char* path), {
     return 0;
   }
 });
+// clang-format on
 
 // Empty when the step worked, else why not.
 std::string outcome(int failed) {

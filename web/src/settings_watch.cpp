@@ -6,9 +6,11 @@
 
 namespace {
 
+// clang-format off
 EM_JS(void, kavrin_page_settings_changed, (int changed), {
   if (Module.kavrinSettingsChanged) Module.kavrinSettingsChanged(changed != 0);
 });
+// clang-format on
 
 }  // namespace
 

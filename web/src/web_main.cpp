@@ -19,12 +19,16 @@ namespace {
 constexpr const char* program_dir = "/kavrin";
 constexpr const char* shipped_tune_url = "data/tiletune.dmz";
 
+// clang-format off
 EM_JS(int, kavrin_page_wants_fresh_settings, (), { return Module.kavrinForget ? 1 : 0; });
+// clang-format on
 
+// clang-format off
 EM_JS(void, kavrin_page_ended, (int status, const char* report, const char* storage_error), {
   if (Module.kavrinEnded)
     Module.kavrinEnded(status, UTF8ToString(report), UTF8ToString(storage_error));
 });
+// clang-format on
 
 // The browser device, looking at the settings whenever the program waits for a key: every
 // change of them is made between two keys.

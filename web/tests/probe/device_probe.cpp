@@ -80,8 +80,8 @@ int main() {
     const int key = event.code;
     if (command && key == 'p') draw_pattern(frame);
     if (command && key == 'g') draw_glyphs(frame);
-    if (command && key == 'c') frame = Frame{}, frame.cursor_visible = true,
-                               frame.cursor_row = 20, frame.cursor_col = 10;
+    if (command && key == 'c')
+      frame = Frame{}, frame.cursor_visible = true, frame.cursor_row = 20, frame.cursor_col = 10;
     show_keys(frame, keys);
     device.present(frame);
     if (command && key == 't') play_tones(device);
