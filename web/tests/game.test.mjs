@@ -39,11 +39,23 @@ export async function dealStartBoard(page) {
                    null, 'the start board was not dealt');
 }
 
+// From the menu, after a board was dealt: the colour setup on its first step.
+export async function startColourSetup(page) {
+  await page.keyboard.press('m');
+  await menuShown(page);
+  await page.keyboard.press('c');
+  await waitForFirstColourStep(page);
+}
+
+async function waitForFirstColourStep(page) {
+  await waitInPage(page, () => window.kavrin.screenText(8, 35, 34) === 'Select color for screen background',
+                   null, 'the colour setup did not start');
+}
+
 // Sets the screen background with the first step of the colour setup and keeps the other six.
 export async function colourSetupWithBackground(page, rightPresses) {
   await page.keyboard.press('c');
-  await waitInPage(page, () => window.kavrin.screenText(8, 35, 34) === 'Select color for screen background',
-                   null, 'the colour setup did not start');
+  await waitForFirstColourStep(page);
   for (let i = 0; i < rightPresses; i += 1) await page.keyboard.press('ArrowRight');
   await page.keyboard.press('Enter');
   for (let step = 2; step <= 7; step += 1) {
@@ -145,11 +157,7 @@ puzzle.cases.push(['an arrow slides a tile, and M and back keep the board', asyn
 settings.cases.push(['the colour setup shows a new screen colour while it is chosen', async (ctx) => {
   const page = await openGame(ctx);
   await dealStartBoard(page);
-  await page.keyboard.press('m');
-  await menuShown(page);
-  await page.keyboard.press('c');
-  await waitInPage(page, () => window.kavrin.screenText(8, 35, 34) === 'Select color for screen background',
-                   null, 'the colour setup did not start');
+  await startColourSetup(page);
   await page.keyboard.press('ArrowRight');
   await waitInPage(page, () => window.kavrin.cellAttr(0, 79) === 0x17, null,
                    'the screen did not turn blue while choosing');

@@ -5,7 +5,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { assert, assertEqual, serve, waitInPage } from './harness.mjs';
-import { colourSetupWithBackground, dealStartBoard, menuShown, openGame, quit } from './game.test.mjs';
+import {
+  colourSetupWithBackground, dealStartBoard, menuShown, openGame, quit, startColourSetup,
+} from './game.test.mjs';
 
 const message = (page) => page.locator('#message').textContent();
 
@@ -124,11 +126,7 @@ access.cases.push(['the text copy reads the menu, the item the bar is on, the pa
 
   // The palette's number, in words (the colour setup opens once a board was dealt).
   await dealStartBoard(page);
-  await page.keyboard.press('m');
-  await menuShown(page);
-  await page.keyboard.press('c');
-  await waitInPage(page, () => window.kavrin.screenText(8, 35, 34) === 'Select color for screen background',
-                   null, 'the colour setup did not start');
+  await startColourSetup(page);
   await page.keyboard.press('ArrowRight');
   await waitInPage(page, () => document.getElementById('screen-text').children[4].textContent
     .startsWith('Color selection 23, light grey on blue'), null, 'the palette colour is not named');
