@@ -156,6 +156,15 @@ class MasterReader {
   std::thread thread_;
 };
 
+// The device on the pair's terminal side, with no speaker; why it would not open is reported
+// as a failure of the test.
+std::unique_ptr<TerminalDevice> open_device(const PtyPair& pty) {
+  std::string error;
+  auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
+  EXPECT_NE(device, nullptr) << error;
+  return device;
+}
+
 TEST(TerminalDeviceInProcess, RefusesADescriptorThatIsNoTerminalAndNamesIt) {
   PtyPair pty;
   Pipe pipe;
@@ -181,9 +190,8 @@ TEST(TerminalDeviceInProcess, DrawsAndReadsKeysOnTheGivenTerminalAndGivesItBack)
   PtyPair pty;
   ASSERT_GE(pty.master, 0);
   MasterReader reader(pty.master);
-  std::string error;
-  auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
-  ASSERT_NE(device, nullptr) << error;
+  auto device = open_device(pty);
+  ASSERT_NE(device, nullptr);
   termios raw{};
   ASSERT_EQ(::tcgetattr(pty.slave, &raw), 0);
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
@@ -348,9 +356,8 @@ TEST(TerminalDeviceInProcess, ColourQueryAnswersNeverBecomeKeys) {
     PtyPair pty;
     ASSERT_GE(pty.master, 0);
     MasterReader reader(pty.master, c.script);
-    std::string error;
-    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
-    ASSERT_NE(device, nullptr) << error;
+    auto device = open_device(pty);
+    ASSERT_NE(device, nullptr);
     const std::string at_open = first_frame(reader);
     {
       console::Console console(*device);
@@ -423,9 +430,8 @@ TEST(TerminalDeviceInProcess, KeyTypedBeforeTheTerminalShrankIsKept) {
   PtyPair pty;
   ASSERT_GE(pty.master, 0);
   MasterReader reader(pty.master);
-  std::string error;
-  auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
-  ASSERT_NE(device, nullptr) << error;
+  auto device = open_device(pty);
+  ASSERT_NE(device, nullptr);
   ASSERT_EQ(::write(pty.master, "a", 1), 1);
   pollfd typed{pty.slave, POLLIN, 0};
   ASSERT_EQ(::poll(&typed, 1, 10'000), 1) << "the key never reached the terminal's input";
@@ -542,9 +548,8 @@ TEST(TerminalDeviceInProcess, WhoTheTerminalIsSettlesTheColours) {
     PtyPair pty;
     ASSERT_GE(pty.master, 0);
     MasterReader reader(pty.master, {{0ms, c.answers + "k"}});
-    std::string error;
-    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
-    ASSERT_NE(device, nullptr) << error;
+    auto device = open_device(pty);
+    ASSERT_NE(device, nullptr);
     {
       console::Console console(*device);
       console.open_window(1, {0x1E, 0x1F}, "", {0, 0, 25, 80});
@@ -582,9 +587,8 @@ TEST(TerminalDeviceInProcess, SyncUpdatesOnlyWhereTheTerminalKeepsThem) {
     PtyPair pty;
     ASSERT_GE(pty.master, 0);
     MasterReader reader(pty.master, {{0ms, std::string(c.answer) + xterm_attributes + "k"}});
-    std::string error;
-    auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
-    ASSERT_NE(device, nullptr) << error;
+    auto device = open_device(pty);
+    ASSERT_NE(device, nullptr);
     {
       console::Console console(*device);
       console.open_window(1, {0x1E, 0x1F}, "", {0, 0, 25, 80});
@@ -638,9 +642,8 @@ TEST(TerminalDeviceInProcess, ATerminalOneRowShortIsAskedToGrowAndShrunkBackOnTh
   ASSERT_GE(pty.master, 0);
   MasterReader reader(pty.master, {{0ms, xterm_status + xterm_attributes}},
                       resizing_terminal(pty.master));
-  std::string error;
-  auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
-  ASSERT_NE(device, nullptr) << error;
+  auto device = open_device(pty);
+  ASSERT_NE(device, nullptr);
   EXPECT_EQ(rows_of(pty.slave), 25);
   {
     console::Console console(*device);
@@ -818,9 +821,8 @@ TEST(TerminalDeviceInProcess, RestoreLeavesAHandlerInstalledAfterTheDevicesInPla
   PtyPair pty;
   ASSERT_GE(pty.master, 0);
   MasterReader reader(pty.master);
-  std::string error;
-  auto device = TerminalDevice::open(pty.slave, pty.slave, nullptr, error);
-  ASSERT_NE(device, nullptr) << error;
+  auto device = open_device(pty);
+  ASSERT_NE(device, nullptr);
   struct sigaction theirs {};
   theirs.sa_handler = someone_elses_handler;
   sigemptyset(&theirs.sa_mask);
