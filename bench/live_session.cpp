@@ -43,15 +43,16 @@ const char* name_of(Sound sound) {
   return sound == Sound::alsa_null ? "ALSA null device" : "no sound card";
 }
 
-// The terminal the game starts on. `settled`: COLORTERM=truecolor, so nothing is asked. The
-// others are a stock xterm (TERM=xterm, no COLORTERM), so the game asks for the colour depth,
-// and the peer answers as xterm 379 did, with the device attributes alone (as tmux and GNU
-// screen do), or not at all.
+// The terminal the game starts on. `settled`: COLORTERM=truecolor, so the colour depth is not
+// asked, only the keyboard and the synchronized updates, and the peer answers the device
+// attributes as every terminal does. The others are a stock xterm (TERM=xterm, no COLORTERM),
+// so the game asks for the colour depth too, and the peer answers as xterm 379 did, with the
+// device attributes alone (as tmux and GNU screen do), or not at all.
 enum class Peer { settled, answers_like_xterm, answers_attributes_only, answers_nothing };
 
 const char* name_of(Peer peer) {
   switch (peer) {
-    case Peer::settled: return "COLORTERM set: nothing asked";
+    case Peer::settled: return "COLORTERM set: colours not asked";
     case Peer::answers_like_xterm: return "asked, answered as xterm does";
     case Peer::answers_attributes_only: return "asked, device attributes only";
     case Peer::answers_nothing: return "asked, no answer (100 ms limit)";
@@ -157,7 +158,7 @@ class Game {
 
   // The answers go back the moment the query's last request has been read.
   void answer_query(Peer peer) {
-    if (peer == Peer::settled || peer == Peer::answers_nothing) return;
+    if (peer == Peer::answers_nothing) return;
     const auto asked = [&] { return unread_.find("\x1b[c") != std::string::npos; };
     if (!process_.read_until(asked, 2s)) return;
     process_.write(peer == Peer::answers_like_xterm ? xterm_answers : multiplexer_answers);
