@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -92,6 +93,10 @@ bool Shell::run_menu_choice(MenuChoice choice) {
     case MenuChoice::quit: return !quit();
   }
   return false;
+}
+
+bool kept_at_quit(FactKind kind) {
+  return std::find(run_only_kinds.begin(), run_only_kinds.end(), kind) == run_only_kinds.end();
 }
 
 std::optional<store::SaveError> Shell::quit() {

@@ -22,6 +22,10 @@ enum class MenuChoice {
 
 inline constexpr int default_duration = 5;
 
+// Whether a quit stores facts of this kind: the settings (colours, duration) are kept, the
+// facts of one run (the board, the tune) are not.
+bool kept_at_quit(store::FactKind kind);
+
 // The maker's notice on the title screen's bottom row; at most 61 characters, so that it fits
 // from column 12.
 inline constexpr std::string_view title_notice =

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include "app/shell.h"
 #include "store/fact_writer.h"
 
 namespace {
@@ -18,8 +19,9 @@ namespace web {
 
 std::string SettingsWatch::settings_text() const {
   std::string text;
-  for (const auto& fact : facts_.all<store::Colors>()) store::append_fact_line(text, fact);
-  for (const auto& fact : facts_.all<store::Duration>()) store::append_fact_line(text, fact);
+  facts_.for_each([&](const store::Fact& fact) {
+    if (app::kept_at_quit(store::kind_of(fact))) store::append_fact_line(text, fact);
+  });
   return text;
 }
 

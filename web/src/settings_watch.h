@@ -6,9 +6,9 @@
 
 namespace web {
 
-// Tells the page whether the settings (the colours and the sound's duration, what a quit
-// stores) differ from those the run began with, so that it can warn before a reload or a
-// closed tab loses them: the browser keeps them only from a quit.
+// Tells the page whether the settings (what a quit stores: app::kept_at_quit) differ from
+// those the run began with, so that it can warn before a reload or a closed tab loses them:
+// the browser keeps them only from a quit.
 class SettingsWatch {
  public:
   explicit SettingsWatch(const store::FactStore& facts) : facts_(facts) {}
