@@ -442,7 +442,7 @@ void RawTerminal::end_esc_wait() {
 void RawTerminal::wait_for_answers() {
   const auto give_up = SteadyClock::now() + color_query_limit;
   const auto waiting = [this] {
-    const bool answers_due = asked_ && !replies_.answers().primary_attributes;
+    const bool answers_due = asked_ && !replies_.answers().primary_attributes();
     const bool size_due = asked_size_ && window_size() != *asked_size_;
     return (answers_due || size_due) && !input_closed_;
   };

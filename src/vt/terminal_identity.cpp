@@ -76,8 +76,7 @@ std::optional<KnownTerminal> known_terminal(const TerminalAnswers& answers, std:
     return std::nullopt;
   }
   // st answers DA1 only, as a VT102; its terminal types start st.
-  if (answers.primary_attributes && answers.primary == "6" && !answers.version &&
-      (term == "st" || term.starts_with("st-"))) {
+  if (answers.primary == "6" && !answers.version && (term == "st" || term.starts_with("st-"))) {
     return KnownTerminal{"st", ColorMode::truecolor};
   }
   return std::nullopt;

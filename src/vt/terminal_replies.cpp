@@ -105,7 +105,6 @@ void TerminalReplies::take(std::string_view answer) {
     answers_.secondary = std::string(parameters);
   } else {
     answers_.primary = std::string(parameters);
-    answers_.primary_attributes = true;
   }
 }
 

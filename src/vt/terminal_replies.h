@@ -8,13 +8,15 @@ namespace vt {
 
 // What the terminal said of itself, each answer as it came, without its introducer and end.
 struct TerminalAnswers {
-  bool primary_attributes = false;       // DA1 (CSI ? ... c) came: earlier questions are answered
   std::optional<std::string> primary;    // DA1: "64;1;2;6;9;15;16;17;18;21;22;28" from xterm
   std::optional<std::string> secondary;  // DA2 (CSI > ... c): "41;379;0" from xterm
   std::optional<std::string> version;    // XTVERSION (DCS > | ... ST): "XTerm(379)"
   std::optional<std::string> pen;        // DECRQSS (DCS ... ST): "1$r0;38:2::10:20:30m"
   std::optional<int> sync_updates;       // DECRQM ?2026's state: 0 not known ... 4
   bool kitty_keyboard = false;           // CSI ? flags u: the kitty keyboard protocol
+
+  // DA1 came: the questions asked before it are answered.
+  bool primary_attributes() const { return primary.has_value(); }
 };
 
 // Keeps the terminal's answers out of the keys. Once a query is out, the input may hold its

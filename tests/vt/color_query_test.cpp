@@ -87,7 +87,7 @@ TEST(ColorQuery, TerminalThatKeepsTrueColourAnswersSo) {
   TerminalReplies replies;
   replies.expect();
   EXPECT_EQ(replies.feed(answers), "") << shown_bytes(answers);
-  EXPECT_TRUE(replies.answers().primary_attributes);
+  EXPECT_TRUE(replies.answers().primary_attributes());
   ASSERT_TRUE(replies.answers().pen.has_value()) << shown_bytes(answers);
   EXPECT_TRUE(vt::answer_shows_truecolor(*replies.answers().pen)) << *replies.answers().pen;
 }
@@ -145,7 +145,7 @@ TEST(TerminalReplies, AnswersNeverBecomeKeysAndKeysKeepTheirOrder) {
     got += keys.esc_timeout();
     EXPECT_EQ(shown_bytes(got), shown_bytes(c.keys)) << c.name;
     EXPECT_EQ(keys.replies.answers().pen.has_value(), c.status_answered) << c.name;
-    EXPECT_EQ(keys.replies.answers().primary_attributes, c.attributes) << c.name;
+    EXPECT_EQ(keys.replies.answers().primary_attributes(), c.attributes) << c.name;
   }
 }
 
